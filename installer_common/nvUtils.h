@@ -1,0 +1,38 @@
+// Small pieces shared by the installer and the uninstaller: the error type the
+// INI model, the archive reader and the inflate wrapper raise, and the mapping
+// of the programs' file names to the files of the host.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+// An error raised to the set-up flow, which shows its message in an error
+// box. The message is an 8-bit text in the ANSI code page.
+class ENvError : public std::runtime_error {
+public:
+    explicit ENvError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The host file name for a file name used by the programs. Windows paths
+// (with a drive letter, or with '\' separators) are resolved inside the
+// system root; anything else is taken as a host path as it is.
+std::string HostPath(const std::string& path);
+
+// The full form of a file name: a relative host path is taken from the
+// current folder; Windows paths and absolute paths are returned as they are.
+std::string FullPathName(const std::string& path);
+
+// Creates every missing folder of a host path; true when the folder exists
+// afterwards.
+bool HostForceDirectories(const std::string& hostFolder);
+
+// Writes one block of a new file; false on failure.
+using HostWriteFunction = std::function<bool(int fd, const char* data, size_t size)>;
+
+// Replaces the host file `hostPath` with `data`: the data goes to a new file
+// in the same folder, which is flushed and renamed over the old one only when
+// complete, so a failing disk leaves the old file as it was. The new file
+// keeps the permission bits of the old one. False when it could not be done.
+bool HostWriteFileAtomic(const std::string& hostPath, const std::string& data, const HostWriteFunction& write);

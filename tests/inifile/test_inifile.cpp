@@ -1,0 +1,312 @@
+// The INI engine: load normalisations, lookups, write-back and the by-name cache.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "installer_common/nvIniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/test_inifile.XXXXXX";
+        dir_ = ::mkdtemp(templ);
+    }
+    void TearDown() override {
+        IniCloseAll();
+        IniSetKeepQuotes(false);
+        fs::remove_all(dir_);
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string dir_;
+};
+
+// Options as the by-name functions use them (every normalisation on).
+std::unique_ptr<TnvIniFile> openAllOptions(const std::string& file, bool readOnly = true) {
+    return std::make_unique<TnvIniFile>(file, readOnly, true, true, true, true, true);
+}
+
+struct LoadCase {
+    const char* what;
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* expected;  // "<default>" when the lookup must fail
+};
+
+TEST_F(IniTest, LoadNormalisations) {
+    const LoadCase cases[] = {
+        {"blanks around '=' and quotes", "[S]\r\nkey = \"value\"  \r\n", "S", "key", "value"},
+        {"tabs around '='", "[S]\r\nkey\t=\tv\r\n", "S", "key", "v"},
+        {"single quotes", "[S]\r\nk='a b'\r\n", "S", "k", "a b"},
+        {"mixed quotes kept", "[S]\r\nk='abc\"\r\n", "S", "k", "'abc\""},
+        {"one quote kept", "[S]\r\nk=\"\r\n", "S", "k", "\""},
+        {"only the outer pair", "[S]\r\nk=\"\"x\"\"\r\n", "S", "k", "\"x\""},
+        {"leading blank stays in key", "[S]\r\n key=1\r\n", "S", "key", "<default>"},
+        {"leading blank key found with blank", "[S]\r\n key=1\r\n", "S", " key", "1"},
+        {"empty value is not the default", "[S]\r\nk=\r\n", "S", "k", ""},
+        {"first of two equal keys", "[S]\r\nk=1\r\nK=2\r\n", "S", "k", "1"},
+        {"value keeps later '='", "[S]\r\nk=a=b\r\n", "S", "k", "a=b"},
+        {"case-insensitive names", "[Sec]\r\nKey=1\r\n", "sEC", "kEY", "1"},
+        {"header with trailing blank is no header", "[A]\r\na=1\r\n[B] \r\nb=2\r\n", "A", "b", "2"},
+        {"header with leading blank is no header", "[A]\r\n [B]\r\nb=2\r\n", "B", "b", "<default>"},
+        {"lines before first section ignored", "//x=1\r\nk=1\r\n[S]\r\nj=2\r\n", "S", "k", "<default>"},
+        {"comment lines dropped", "[S]\r\n;k=1\r\nk=2\r\n", "S", "k", "2"},
+        {"LF-only file is one line", "[S]\nk=1\n", "S", "k", "<default>"},
+        {"LF inside a line is deleted", "[S]\r\nk=\n1\n\r\n", "S", "k", "1"},
+        {"lone CR ends a line", "[S]\rk=1\rj=2", "S", "j", "2"},
+        {"last line without line end", "[S]\r\nk=1", "S", "k", "1"},
+        {"Ctrl-Z line is empty", "[S]\r\n\x1A\r\nk=1\r\n", "S", "k", "1"},
+        {"trailing control characters dropped", "[S]\r\nk=v \t\x01\r\n", "S", "k", "v"},
+        {"high bytes never trimmed", "[S]\r\nk=v\xA0\r\n", "S", "k", "v\xA0"},
+        {"'=' first keeps blanks after it", "[S]\r\n = x\r\n", "S", "", " x"},
+        {"line without '=' dropped", "[S]\r\nplain\r\n", "S", "plain", "<default>"},
+    };
+    int n = 0;
+    for (const LoadCase& c : cases) {
+        const std::string file = write("case" + std::to_string(n++) + ".ini", c.file);
+        auto ini = openAllOptions(file);
+        EXPECT_EQ(ini->ReadString(c.section, c.key, "<default>"), c.expected) << c.what;
+    }
+}
+
+TEST_F(IniTest, OptionsOffKeepLinesAsTheyAre) {
+    const std::string file = write("raw.ini", "[S]\r\n;note\r\nkey = \"v\" \r\nplain\r\n");
+    TnvIniFile ini(file, true, false, false, false, false, false);
+    TStrings lines;
+    ini.GetStrings(lines);
+    EXPECT_EQ(lines, (TStrings{"[S]", ";note", "key = \"v\" ", "plain", ""}));
+    EXPECT_EQ(ini.ReadString("S", "key ", "-"), " \"v\" ");
+}
+
+TEST_F(IniTest, DuplicateSectionsKeepTheFirstAndAreWrittenBackWithoutTheRest) {
+    const std::string file =
+        write("dup.ini", "[Config]\r\na=1\r\n[Other]\r\nx=1\r\n[config]\r\nb=2\r\n[CONFIG]\r\nc=3\r\n");
+    {
+        auto ini = openAllOptions(file, false);
+        EXPECT_EQ(ini->ReadString("Config", "a", "-"), "1");
+        EXPECT_EQ(ini->ReadString("Config", "b", "-"), "-") << "lines of a dropped duplicate leaked";
+        TStrings names;
+        ini->ReadSections(names);
+        EXPECT_EQ(names, (TStrings{"Config", "Other"}));
+        EXPECT_TRUE(ini->Modified()) << "a merged file must be written back";
+    }
+    EXPECT_EQ(read("dup.ini"), "[Config]\r\na=1\r\n\r\n[Other]\r\nx=1\r\n\r\n");
+}
+
+TEST_F(IniTest, ReadIntegerAndBool) {
+    struct Case {
+        const char* value;
+        int32_t method;   // TnvIniFile::ReadInteger with default 7
+        int32_t byName;   // IniReadInteger with default 7
+        bool boolMethod;  // ReadBool with default false
+        bool boolByName;  // IniReadBool with default false
+    };
+    const Case cases[] = {
+        {"0x1F", 31, 7, true, false},  {"0X1f", 31, 7, true, false}, {"$1F", 31, 31, true, false},
+        {"abc", 7, 7, false, false},   {"12", 12, 12, true, false},  {"-3", -3, -3, true, false},
+        {"2", 2, 2, true, false},      {"1", 1, 1, true, true},      {"yes", 7, 7, false, false},
+        {"0", 0, 0, false, false},     {"", 7, 7, false, false},     {"1 ", 1, 1, true, true},
+        {"$FFFFFFFF", -1, -1, true, false}, {"99999999999", 7, 7, false, false},
+    };
+    std::string text = "[S]\r\n";
+    for (size_t i = 0; i < std::size(cases); ++i) text += "k" + std::to_string(i) + "=" + cases[i].value + "\r\n";
+    const std::string file = write("num.ini", text);
+    auto ini = openAllOptions(file);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string key = "k" + std::to_string(i);
+        const Case& c = cases[i];
+        EXPECT_EQ(ini->ReadInteger("S", key, 7), c.method) << "ReadInteger of '" << c.value << "'";
+        EXPECT_EQ(IniReadInteger(file, "S", key, 7), c.byName) << "IniReadInteger of '" << c.value << "'";
+        EXPECT_EQ(ini->ReadBool("S", key, false), c.boolMethod) << "ReadBool of '" << c.value << "'";
+        EXPECT_EQ(IniReadBool(file, "S", key, false), c.boolByName) << "IniReadBool of '" << c.value << "'";
+    }
+    EXPECT_EQ(IniReadInteger(file, "S", "missing", -9), -9);
+    EXPECT_TRUE(IniReadBool(file, "S", "missing", true));
+}
+
+TEST_F(IniTest, UnchangedWriteDoesNotRewriteTheFile) {
+    const std::string original = "; comment kept\r\n[S]\r\nk = v\r\n";
+    const std::string file = write("same.ini", original);
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_TRUE(IniWriteString(file, "S", "k", "v"));
+    IniCloseAll();
+    EXPECT_EQ(read("same.ini"), original) << "an identical value rewrote the file";
+    struct stat after;
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    // A different letter case is a change: lines compare exactly.
+    IniWriteString(file, "S", "k", "V");
+    IniCloseAll();
+    EXPECT_EQ(read("same.ini"), "[S]\r\nk=V\r\n\r\n");
+}
+
+TEST_F(IniTest, WriteBackForm) {
+    const std::string file = write("out.ini", "[A]\r\nx=1\r\n[Empty]\r\n[B]\r\ny = 2\r\n;gone\r\n");
+    {
+        auto ini = openAllOptions(file, false);
+        ini->WriteString("B", "z", "3");
+        ini->WriteString("New", "n", "\"quoted\"");
+        ini->WriteInteger("A", "x", -5);
+        ini->WriteBool("A", "b", true);
+        ini->WriteString("Later", "k", "v");
+        ini->DeleteKey("Later", "k");  // leaves an empty section, which is not written
+    }
+    EXPECT_EQ(read("out.ini"),
+              "[A]\r\nx=-5\r\nb=1\r\n\r\n[B]\r\ny=2\r\nz=3\r\n\r\n[New]\r\nn=\"quoted\"\r\n\r\n");
+}
+
+TEST_F(IniTest, EmptyKeyErasesSectionOrFlushes) {
+    const std::string file = write("erase.ini", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+    auto ini = openAllOptions(file, false);
+    ini->WriteString("a", "", "");  // erase section A
+    EXPECT_TRUE(ini->Modified());
+    EXPECT_EQ(ini->ReadString("A", "x", "-"), "-");
+    ini->WriteString("", "", "");  // write back now
+    EXPECT_FALSE(ini->Modified());
+    EXPECT_EQ(read("erase.ini"), "[B]\r\ny=2\r\n\r\n");
+    ini->EraseSection("missing");
+    EXPECT_FALSE(ini->Modified());
+    ini->DeleteKey("B", "missing");
+    EXPECT_FALSE(ini->Modified()) << "deleting a missing key is no change";
+}
+
+TEST_F(IniTest, ReadSectionAndSectionValues) {
+    const std::string file = write("vals.ini", "[S]\r\nA=1\r\nb=2\r\n[T]\r\nk=v\r\n");
+    auto ini = openAllOptions(file);
+    TStrings keys{"old"};
+    ini->ReadSection("S", keys);
+    EXPECT_EQ(keys, (TStrings{"old", "A", "b"})) << "ReadSection appends";
+    ini->ReadSection("missing", keys);
+    EXPECT_EQ(keys.size(), 3u);
+
+    TStrings values{"a=old", "c=3"};
+    ini->ReadSectionValues("S", values);
+    EXPECT_EQ(values, (TStrings{"A=1", "c=3", "b=2"})) << "known names are replaced in place";
+
+    TStrings sections{"stale"};
+    ini->ReadSections(sections);
+    EXPECT_EQ(sections, (TStrings{"S", "T"}));
+}
+
+TEST_F(IniTest, LookupsWrapAroundFromTheLastHit) {
+    const std::string file = write("wrap.ini", "[A]\r\na=1\r\n[B]\r\nb=2\r\n[C]\r\nc=3\r\n");
+    auto ini = openAllOptions(file);
+    EXPECT_EQ(ini->ReadString("C", "c", "-"), "3");
+    EXPECT_EQ(ini->ReadString("A", "a", "-"), "1");
+    EXPECT_EQ(ini->ReadString("B", "b", "-"), "2");
+    EXPECT_EQ(ini->ReadString("D", "d", "-"), "-");
+    TSectionList& list = ini->Sections();
+    EXPECT_EQ(list.IndexOf("c"), 2);
+    EXPECT_EQ(list.LastFound, 2u);
+    EXPECT_EQ(list.IndexOf("a"), 0);
+    EXPECT_EQ(list.IndexOf("x"), -1);
+    EXPECT_EQ(list.LastFound, 0u);
+}
+
+TEST_F(IniTest, MissingFileGivesDefaultsAndWriteCreatesFolders) {
+    const std::string file = path("a/b/new.ini");
+    EXPECT_EQ(IniReadString(file, "S", "k", "def"), "def");
+    EXPECT_FALSE(fs::exists(file)) << "reading must not create the file";
+    IniWriteString(file, "S", "k", "v");
+    IniClose(file);
+    EXPECT_EQ(read("a/b/new.ini"), "[S]\r\nk=v\r\n\r\n");
+}
+
+TEST_F(IniTest, UnreadableFileRaisesCannotOpen) {
+    fs::create_directory(path("dir.ini"));
+    const std::string file = path("dir.ini");
+    try {
+        IniReadString(file, "S", "k", "");
+        FAIL() << "no error raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + file);
+    }
+    EXPECT_THROW(IniWriteString(file, "S", "k", "v"), EInOutError);
+    EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST_F(IniTest, CacheReopensReadOnlyObjectsForWriting) {
+    const std::string file = write("cache.ini", "[S]\r\nk=1\r\n");
+    EXPECT_EQ(IniReadString(file, "S", "k", ""), "1");
+    write("cache.ini", "[S]\r\nk=2\r\n");
+    EXPECT_EQ(IniReadString(file, "S", "k", ""), "1") << "a cached read-only object is reused";
+    IniWriteString(file, "S", "j", "x");  // replaces the read-only object: reads the disk again
+    EXPECT_EQ(IniReadString(file, "S", "k", ""), "2");
+    EXPECT_EQ(IniReadString(file, "S", "j", ""), "x") << "reads use the writable object";
+    // The same file by another spelling of its name is the same object.
+    IniWriteString(dir_ + "/CACHE.INI", "S", "m", "y");
+    IniClose(file);
+    EXPECT_EQ(read("cache.ini"), "[S]\r\nk=2\r\nj=x\r\nm=y\r\n\r\n");
+    IniDeleteKey(file, "S", "k");
+    IniCloseAll();
+    EXPECT_EQ(read("cache.ini"), "[S]\r\nj=x\r\nm=y\r\n\r\n");
+}
+
+TEST_F(IniTest, KeepQuotesModeAppliesToNewObjectsOnly) {
+    const std::string quoted = write("q.ins", "[S]\r\nk=\"a,b\"\r\n");
+    const std::string other = write("q2.ins", "[S]\r\nk=\"a,b\"\r\n");
+    EXPECT_EQ(IniReadString(quoted, "S", "k", ""), "a,b");
+    IniSetKeepQuotes(true);
+    EXPECT_EQ(IniReadString(quoted, "S", "k", ""), "a,b") << "a cached object keeps its options";
+    EXPECT_EQ(IniReadString(other, "S", "k", ""), "\"a,b\"");
+}
+
+// A write that fails part-way through the new file.
+class FailingIniFile : public TnvIniFile {
+public:
+    FailingIniFile(const std::string& file, int failAtCall)
+        : TnvIniFile(file, false, true, true, true, true, true), failAt_(failAtCall) {}
+    ~FailingIniFile() override { UpdateFile(); }
+
+protected:
+    bool WriteBytes(int fd, const char* data, size_t size) override {
+        if (++calls_ >= failAt_) return false;
+        return TnvIniFile::WriteBytes(fd, data, size);
+    }
+
+private:
+    int failAt_;
+    int calls_ = 0;
+};
+
+TEST_F(IniTest, FailedWriteBackKeepsTheOldFile) {
+    std::string original = "[S]\r\nk=old\r\n";
+    std::string big(200000, 'x');  // several write blocks, so the failure comes mid-file
+    original += "big=" + big + "\r\n";
+    const std::string file = write("safe.ini", original);
+    for (int failAt : {1, 2, 3}) {
+        {
+            FailingIniFile ini(file, failAt);
+            ini.WriteString("S", "k", "new");
+        }
+        EXPECT_EQ(read("safe.ini"), original) << "failure at write " << failAt << " damaged the file";
+    }
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+}
+
+}  // namespace
