@@ -1,0 +1,228 @@
+#include "game/shell/game.h"
+
+#include <GL/gl.h>
+
+#include "game/shell/renderer.h"
+#include "game/shell/settings.h"
+
+Game::Game() = default;
+
+Game::~Game() {
+    // Owned subsystems go in a fixed order: music, scenes, keyboard, sound, hero.
+    keyboard.reset();
+}
+
+void Game::init(platform::Window& window) {
+    window_ = &window;
+    keyboard = std::make_unique<Keyboard>();
+    keyboard->setUp(&window.keyboard());
+
+    const int32_t music = ReadSetting("music_vol");
+    const int32_t sound = ReadSetting("sound_vol");
+    musicVolume = music == -1 ? 80.0f : static_cast<float>(music);
+    soundVolume = sound == -1 ? 80.0f : static_cast<float>(sound);
+
+    const int32_t mip = ReadSetting("mipmap");
+    if (renderer != nullptr) renderer->mipmap = (mip == -1 ? 1 : mip) != 0;
+
+    for (int i = 0; i < 32; ++i) {
+        itemGlow[i] = 0.4f;
+        itemTime[i] = 0.0f;
+    }
+    gameInProgress = false;
+    creditsTimer = 0.0f;
+    idleTimer = 0.0f;
+    musicChangePending = false;
+    musicNumber = 0;
+
+    loadMenuTextures();
+    loadMenuSounds();
+    fillCreditsTable();
+
+    const char* names[] = {"intro.ogg", "outro.ogg", "menu.ogg", "level0.ogg", "level1.ogg", "level2.ogg"};
+    for (int i = 0; i < 6; ++i) musicNames[i + 1] = names[i];
+
+    availableLevels = ReadSetting("availlevel");
+
+    setMode(kModeMainMenu);
+    previousMode = kModeNone;
+}
+
+bool Game::frame(float dt) {
+    if (keyboard) keyboard->poll();
+    if (skipNextDelta) {
+        skipNextDelta = false;
+        dt = 0.0f;
+    }
+    lastDt = dt;
+
+    idleTimer += dt;
+    if (idleTimer > 60.0f && mode == kModeMainMenu) {
+        idleTimer = 0.0f;
+        setMode(kModeCredits);
+        returnMode = gameInProgress ? kModeInGameMenu : kModeMainMenu;
+    }
+
+    advanceItemGlow(dt);
+    completeMusicChange();
+
+    if (fade > 0.0f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1.0f, 1.0f, 1.0f, fade);
+        renderer->applyZoom(false);
+        if (previousMode == kModeLevelPlay) {
+            // A fading level only draws its scene, and not under the game-over screen.
+            if (mode != kModeGameOver) levelPlayFrame(dt, fade);
+        } else {
+            runModeFrame(previousMode, dt, 1.0f, false);
+        }
+        glEnable(GL_BLEND);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f - fade);
+        fade -= dt;
+        if (fade < 0.0f) fade = 0.0f;
+    } else {
+        fade = 0.0f;
+        glDisable(GL_BLEND);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+
+    renderer->applyZoom(false);
+    if (mode == kModeQuit) {
+        saveSettings();
+        return true;
+    }
+    runModeFrame(mode, dt, 1.0f - fade, true);
+
+    const bool anyKey = keyboard && keyboard->anyDown();
+    if (keyboard && keyboard->isDown(kKeyEscape) && !keyHeld && gameInProgress && mode != kModeLevelPlay &&
+        mode != kModeCredits) {
+        setMode(kModeLevelPlay);
+        skipNextDelta = true;
+    }
+    if (anyKey) {
+        idleTimer = 0.0f;
+        keyHeld = true;
+    } else {
+        keyHeld = false;
+    }
+    return false;
+}
+
+void Game::runModeFrame(int32_t m, float dt, float opacity, bool current) {
+    switch (m) {
+        case kModeMainMenu:
+            if (current) unlockSequenceStep();
+            break;
+        case kModeLevelPlay:
+            if (current) levelPlayFrame(dt, opacity);
+            break;
+        default:
+            // Modes whose screens are not part of the game yet draw nothing.
+            break;
+    }
+}
+
+void Game::levelPlayFrame(float dt, float opacity) {
+    (void)opacity;
+    const bool current = mode == kModeLevelPlay;
+    if (!current || keyboard == nullptr) return;
+    if (keyboard->isDown(kKeyPadPlus)) {
+        renderer->zoomOut(dt);
+    } else {
+        renderer->zoomIn(dt);
+    }
+    if (unlockProgress == 6 && keyboard->isDown(kKeyG)) {
+        toggleKeyHeld = true;
+    } else {
+        toggleKeyHeld = false;
+    }
+    if (keyboard->isDown(kKeyEscape) && !keyHeld) {
+        setMode(kModeInGameMenu);
+        keyHeld = true;
+    }
+}
+
+void Game::unlockSequenceStep() {
+    if (!keyboard->anyDown()) {
+        unlockKeyHeld = false;
+        return;
+    }
+    if (unlockProgress == 6) return;
+    if (unlockKeyHeld) return;
+    if (keyboard->isDown(unlockSequence[unlockProgress])) {
+        unlockProgress += 1;
+        if (unlockProgress == 6) availableLevels = 3;
+    } else {
+        unlockProgress = 0;
+    }
+    unlockKeyHeld = true;
+}
+
+void Game::advanceItemGlow(float dt) {
+    for (int i = 0; i < 32; ++i) {
+        if (i == selectedItem) {
+            if (itemGlow[i] < 1.0f) itemGlow[i] += dt;
+            itemTime[i] += dt;
+        } else if (itemGlow[i] > 0.4f) {
+            itemGlow[i] -= dt * 0.5f;
+        }
+        if (itemGlow[i] > 1.0f) itemGlow[i] = 1.0f;
+        if (itemGlow[i] < 0.4f) itemGlow[i] = 0.4f;
+    }
+}
+
+void Game::setMode(int32_t m) {
+    previousMode = mode;
+    mode = m;
+    // A change in the middle of a fade continues from the weight already on screen.
+    fade = 1.0f - fade;
+    switch (m) {
+        case kModeIntro:
+        case kModeOutro: break;
+        case kModeMainMenu:
+            gameCompleted = false;
+            idleTimer = 0.0f;
+            selectMusic(3);
+            selectedItem = 1;
+            break;
+        case kModeSettings:
+            if (musicNumber < 3 || musicNumber > 6) selectMusic(3);
+            selectedItem = 4;
+            break;
+        case kModeVolume:
+            selectedItem = 13;
+            volumeEditing = false;
+            skipNextDelta = true;
+            break;
+        case kModeVideo: selectedItem = 7; break;
+        case kModeInGameMenu: selectedItem = 0; break;
+        case kModeCredits: break;
+        case kModeLevelChoice:
+            selectMusic(3);
+            selectedItem = 17;
+            gameInProgress = false;
+            break;
+        case kModeGameOver:
+            gameOverTimer = 8.0f;
+            skipNextDelta = true;
+            break;
+        default: break;
+    }
+}
+
+void Game::saveSettings() {
+    WriteSetting("xres", renderer->width);
+    WriteSetting("yres", renderer->height);
+    WriteSetting("bitdepth", static_cast<int32_t>(renderer->bitDepth));
+    WriteSetting("music_vol", static_cast<int32_t>(musicVolume));
+    WriteSetting("sound_vol", static_cast<int32_t>(soundVolume));
+    // After the unlock sequence the stored progress keeps its old value.
+    if (unlockProgress != 6) WriteSetting("availlevel", availableLevels);
+}
+
+void Game::loadMenuTextures() {}
+void Game::loadMenuSounds() {}
+void Game::fillCreditsTable() {}
+void Game::selectMusic(int32_t number) { musicNumber = number; }
+void Game::completeMusicChange() {}

@@ -1,0 +1,104 @@
+// The Game: the one object that holds what the front end shares (modes,
+// menu selection, volumes, level progress) and owns the keyboard, the sound
+// system, the level scene, the hero controller and the music. Game::frame runs
+// one frame: poll keys, advance the menu glow, complete a music change, draw
+// the fading previous mode and the current mode, handle Escape and idling.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/shell/keyboard.h"
+
+class Renderer;
+namespace platform {
+class Window;
+}
+
+// Values of Game::mode and Game::previousMode.
+enum GameMode : int32_t {
+    kModeNone = 0,
+    kModeIntro = 1,
+    kModeMainMenu = 2,
+    kModeUnused = 3,
+    kModeSettings = 4,
+    kModeVolume = 5,
+    kModeVideo = 6,
+    kModeInGameMenu = 7,
+    kModeCredits = 8,
+    kModeLevelChoice = 9,
+    kModeLevelPlay = 10,
+    kModeGameOver = 11,
+    kModeLoading = 12,
+    kModeOutro = 13,
+    kModeQuit = 14,
+};
+
+class Game {
+public:
+    Game();
+    virtual ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Start-up in the fixed order: keyboard, sound, volumes, mipmap setting,
+    // menu textures, menu sounds, credits, music names, level progress, main menu.
+    void init(platform::Window& window);
+    // One frame; true when the program is to end (quit mode).
+    bool frame(float dt);
+    // Mode change with cross-fade and the new mode's set-up.
+    void setMode(int32_t m);
+    // Writes the settings the game can change.
+    void saveSettings();
+
+    Renderer* renderer = nullptr;          // not owned
+    KeyCode unlockSequence[6] = {'v', 'q', 'z', 'k', 'x', 'j'};  // typed on the main menu to open every level
+    int32_t unlockProgress = 0;            // keys of the unlock sequence typed so far, 0 to 6
+    bool unlockKeyHeld = false;            // edge detection for the unlock sequence
+    bool toggleKeyHeld = false;            // edge detection for the free-flight toggle
+    std::unique_ptr<Keyboard> keyboard;    // owned
+    int32_t mode = kModeNone;              // the mode run this frame
+    int32_t previousMode = kModeNone;      // the mode faded out
+    int32_t returnMode = kModeMainMenu;    // entered when the credits or a picture story end
+    int32_t settingsReturnMode = kModeMainMenu;  // entered when the settings menu is left
+    int32_t selectedItem = 0;              // highlighted menu item, numbered across all menus
+    bool keyHeld = false;                  // some key was down at the end of the previous frame
+    float itemGlow[32] = {};               // brightness of each menu item, 0.4 to 1.0
+    float itemTime[32] = {};               // seconds each item has spent selected
+    float creditsTimer = 0.0f;             // time in the credits; also the game-over text's colour phase
+    float idleTimer = 0.0f;                // seconds since a key was last down
+    float fade = 0.0f;                     // weight of the previous mode in the cross-fade, 1 down to 0
+    bool skipNextDelta = true;             // the next frame runs with a time step of 0
+    float musicVolume = 80.0f;             // 0 to 100
+    float soundVolume = 80.0f;             // 0 to 100
+    bool volumeEditing = false;            // the volume screen is editing a value
+    int32_t availableLevels = -1;          // the "availlevel" setting
+    bool gameInProgress = false;           // a level has been started and the game has not ended
+    int32_t levelIndex = 0;                // level being played: 0, 1 or 2
+    bool gameCompleted = false;            // the last level was finished; the outro leads to the credits
+    float gameOverTimer = 0.0f;            // seconds left on the game-over screen
+    std::string musicNames[7];             // music files by music number 1 to 6 (0 unused)
+    int32_t musicNumber = 0;               // music selected last
+    bool musicChangePending = false;       // a selected track waits for the old one to fade out
+
+    float lastDt = 0.0f;                   // the time step the last frame ran with (for traces)
+
+private:
+    // Frame work of one mode, drawn with the given opacity. `current` is false
+    // for the fading previous mode, which draws and runs its timers but never
+    // acts on keys or ends itself.
+    void runModeFrame(int32_t m, float dt, float opacity, bool current);
+    void levelPlayFrame(float dt, float opacity);
+    void unlockSequenceStep();
+    void advanceItemGlow(float dt);
+
+    // Hooks for the subsystems that plug into the shell.
+    void loadMenuTextures();
+    void loadMenuSounds();
+    void fillCreditsTable();
+    void selectMusic(int32_t number);
+    void completeMusicChange();
+
+    platform::Window* window_ = nullptr;   // the game window (timers, keyboard device)
+};

@@ -1,0 +1,147 @@
+// Program entry of the game: read the display settings, open the window and
+// the display, load the font, create the Game and run the main loop.
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "game/shell/game.h"
+#include "game/shell/renderer.h"
+#include "game/shell/run_options.h"
+#include "game/shell/screenshot.h"
+#include "game/shell/script_input.h"
+#include "game/shell/settings.h"
+#include "game/shell/trace.h"
+#include "platform/msgbox/msgbox.h"
+
+namespace {
+
+// The bundled data lies beside the program: build/bin/pirkel reads build/data.
+std::string bundledDataDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "data";
+    return (exe.parent_path().parent_path() / "data").string();
+}
+
+int runGame(const RunOptions& options) {
+    KeyScript script;
+    if (!options.inputFile.empty()) {
+        std::string error;
+        if (!script.load(options.inputFile, error)) {
+            std::fprintf(stderr, "pirkel: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    std::ofstream trace;
+    if (!options.traceFile.empty()) {
+        trace.open(options.traceFile, std::ios::binary | std::ios::trunc);
+        if (!trace) {
+            std::fprintf(stderr, "pirkel: cannot write trace file %s\n", options.traceFile.c_str());
+            return 2;
+        }
+    }
+    const std::string dataDir = options.dataDir.empty() ? bundledDataDir() : options.dataDir;
+    if (chdir(dataDir.c_str()) != 0) {
+        std::fprintf(stderr, "pirkel: cannot enter the data folder %s\n", dataDir.c_str());
+        return 2;
+    }
+
+    const int32_t xres = ReadSetting("xres");
+    const int32_t yres = ReadSetting("yres");
+    const int32_t depth = ReadSetting("bitdepth");
+    const int32_t full = ReadSetting("fullscreen");
+    const int32_t width = xres == -1 ? 800 : xres;
+    const int32_t height = yres == -1 ? 600 : yres;
+    const uint32_t bitDepth = depth == -1 ? 32u : static_cast<uint32_t>(depth);
+    const bool fullScreen = (full == -1 ? 1 : full) != 0;
+
+    auto renderer = std::make_unique<Renderer>();
+    if (!renderer->createWindow()) return 0;
+    if (!renderer->open(width, height, bitDepth, fullScreen)) {
+        platform::showMessage("ERROR", "Nem tudom be\xC3\xA1ll\xC3\xADtani a vide\xC3\xB3m\xC3\xB3" "dot",
+                              platform::MsgIcon::Warning);
+        renderer->shutdown();
+        return -1;
+    }
+    platform::Window& window = renderer->window;
+    const bool fixed = options.fixedDt >= 0.0f;
+    window.useVirtualClock(fixed);
+
+    auto game = std::make_unique<Game>();
+    game->renderer = renderer.get();
+    game->init(window);
+
+    // Scripted keys arrive while the window is active.
+    window.keyboard().setForeground(true);
+
+    int64_t frame = 0;
+    size_t shotIndex = 0;
+    double virtualMs = 0.0;
+    uint32_t t0 = window.ticks();
+    while (!renderer->quit) {
+        window.pumpEvents();
+        script.feed(frame, window.keyboard());
+        platform::WindowMessage message;
+        if (window.takeMessage(message)) {
+            window.dispatch(message);
+            if (!window.exists()) {
+                // The window was closed from outside: end without saving.
+                renderer->quit = true;
+                break;
+            }
+        }
+        if (fixed) {
+            // Keep the virtual tick counter in whole milliseconds without drifting.
+            const double before = virtualMs;
+            virtualMs += static_cast<double>(options.fixedDt) * 1000.0;
+            window.advanceVirtualClock(static_cast<uint32_t>(virtualMs) - static_cast<uint32_t>(before));
+        }
+        const uint32_t t = window.ticks();
+        const float dt = fixed ? options.fixedDt : static_cast<float>(t - t0) * 0.001f;
+        t0 = t;
+
+        renderer->clear();
+        const bool done = game->frame(dt);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        if (trace.is_open()) trace << traceLine(frame, *game) << '\n';
+        for (const ShotRequest& shot : options.shots) {
+            if (shot.frame == frame) {
+                ++shotIndex;
+                if (!writeBackBufferPng(*renderer, shot.path)) {
+                    std::fprintf(stderr, "pirkel: cannot write picture %s\n", shot.path.c_str());
+                }
+            }
+        }
+        renderer->swap();
+        if (done) break;
+        ++frame;
+        if (options.frames >= 0 && frame >= options.frames) break;
+    }
+    game.reset();
+    renderer->shutdown();
+    renderer.reset();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunOptions options;
+    std::string error;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::fputs(runOptionsUsage(), stdout);
+            return 0;
+        }
+    }
+    if (!parseRunOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "pirkel: %s\n%s", error.c_str(), runOptionsUsage());
+        return 2;
+    }
+    return runGame(options);
+}

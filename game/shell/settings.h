@@ -1,0 +1,17 @@
+// The game's persistent settings: 32-bit values under the local machine's key
+// "Software\Pirkel" in the registry of the system root. Both functions open
+// and close the store on every call and keep no state.
+//
+// Values: "xres", "yres", "bitdepth", "fullscreen", "mipmap", "music_vol",
+// "sound_vol", "availlevel". Callers apply their own defaults for -1.
+#pragma once
+
+#include <cstdint>
+
+// The value stored under `name`, or -1 when the key or the value does not
+// exist or cannot be read. The stored type is not looked at.
+int32_t ReadSetting(const char* name);
+
+// Stores `value` as a DWORD, creating the key when needed. A failing write is
+// lost without notice.
+void WriteSetting(const char* name, int32_t value);

@@ -1,0 +1,62 @@
+#include "game/shell/trace.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "game/shell/game.h"
+#include "game/shell/renderer.h"
+
+namespace {
+
+// Small builder for a flat JSON object.
+class JsonObject {
+public:
+    void add(const char* name, int64_t value) { field(name, std::to_string(value)); }
+    void add(const char* name, bool value) { field(name, value ? "true" : "false"); }
+    void add(const char* name, float value) {
+        if (!std::isfinite(value)) {
+            field(name, "null");
+            return;
+        }
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(value));
+        field(name, buffer);
+    }
+    std::string text() const { return "{" + body_ + "}"; }
+
+private:
+    void field(const char* name, const std::string& value) {
+        if (!body_.empty()) body_ += ",";
+        body_ += "\"";
+        body_ += name;
+        body_ += "\":";
+        body_ += value;
+    }
+    std::string body_;
+};
+
+}  // namespace
+
+std::string traceLine(int64_t frame, const Game& game) {
+    JsonObject json;
+    json.add("frame", frame);
+    json.add("dt", game.lastDt);
+    json.add("mode", static_cast<int64_t>(game.mode));
+    json.add("previousMode", static_cast<int64_t>(game.previousMode));
+    json.add("fade", game.fade);
+    json.add("selectedItem", static_cast<int64_t>(game.selectedItem));
+    if (game.renderer != nullptr) {
+        json.add("width", static_cast<int64_t>(game.renderer->width));
+        json.add("height", static_cast<int64_t>(game.renderer->height));
+        json.add("zoom", game.renderer->zoom);
+    }
+    json.add("unlockProgress", static_cast<int64_t>(game.unlockProgress));
+    json.add("availableLevels", static_cast<int64_t>(game.availableLevels));
+    json.add("keyHeld", game.keyHeld);
+    json.add("idleTimer", game.idleTimer);
+    json.add("returnMode", static_cast<int64_t>(game.returnMode));
+    json.add("gameInProgress", game.gameInProgress);
+    json.add("musicNumber", static_cast<int64_t>(game.musicNumber));
+    json.add("musicChangePending", game.musicChangePending);
+    return json.text();
+}

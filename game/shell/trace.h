@@ -1,0 +1,10 @@
+// One JSON object per frame describing the game's state, for replays and tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Game;
+
+// The trace line of one frame (no trailing newline).
+std::string traceLine(int64_t frame, const Game& game);

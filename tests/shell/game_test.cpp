@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/shell/settings.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace {
+
+using GameShell = HeadlessGame;
+
+TEST_F(GameShell, StartFadesTheMainMenuInFromNothing) {
+    EXPECT_EQ(game->mode, kModeMainMenu);
+    EXPECT_EQ(game->previousMode, kModeNone);
+    EXPECT_FLOAT_EQ(game->fade, 1.0f);
+    run(1, 0.5f);
+    EXPECT_FLOAT_EQ(game->lastDt, 0.0f) << "the first frame runs with dt 0";
+    EXPECT_FLOAT_EQ(game->fade, 1.0f);
+    run(1, 0.25f);
+    EXPECT_FLOAT_EQ(game->fade, 0.75f);
+    run(4, 0.25f);
+    EXPECT_FLOAT_EQ(game->fade, 0.0f) << "the fade never goes below 0";
+}
+
+TEST_F(GameShell, ModeChangeInMidFadeContinuesFromTheWeightOnScreen) {
+    run(1, 0.0f);
+    run(3, 0.1f);  // fade 1.0 -> 0.7
+    ASSERT_NEAR(game->fade, 0.7f, 1e-5);
+    game->setMode(kModeSettings);
+    EXPECT_NEAR(game->fade, 0.3f, 1e-5);
+    EXPECT_EQ(game->previousMode, kModeMainMenu);
+    EXPECT_EQ(game->selectedItem, 4);
+    game->setMode(kModeVolume);
+    EXPECT_NEAR(game->fade, 0.7f, 1e-5) << "a second change flips the weight again";
+    EXPECT_TRUE(game->skipNextDelta) << "the volume screen loads pictures and hides the long frame";
+}
+
+TEST_F(GameShell, SixtySecondsIdleOnTheMainMenuStartTheCredits) {
+    run(1, 0.0f);
+    run(120, 0.5f);  // exactly 60 s: not yet (the test is "more than 60")
+    EXPECT_EQ(game->mode, kModeMainMenu);
+    run(1, 0.5f);
+    EXPECT_EQ(game->mode, kModeCredits);
+    EXPECT_EQ(game->returnMode, kModeMainMenu);
+    EXPECT_FLOAT_EQ(game->idleTimer, 0.0f) << "reset on the switch to the credits";
+}
+
+TEST_F(GameShell, AKeyHeldKeepsTheIdleTimerAtZero) {
+    run(1, 0.0f);
+    run(100, 0.5f);
+    press("F11");  // a key the game does not know still counts
+    run(1, 0.5f);
+    EXPECT_FLOAT_EQ(game->idleTimer, 0.0f);
+    run(30, 0.5f);
+    EXPECT_EQ(game->mode, kModeMainMenu);
+    release("F11");
+    run(121, 0.5f);
+    EXPECT_EQ(game->mode, kModeCredits);
+}
+
+TEST_F(GameShell, ZoomOutWhileKeypadPlusIsHeldInLevelPlay) {
+    run(1, 0.0f);
+    game->setMode(kModeLevelPlay);
+    press("KP+");
+    run(1, 0.3f);
+    EXPECT_NEAR(renderer->zoom, 0.9f, 1e-5) << "a third per second";
+    run(10, 0.3f);
+    EXPECT_FLOAT_EQ(renderer->zoom, 0.5f) << "held at half size";
+    release("KP+");
+    run(1, 0.3f);
+    EXPECT_NEAR(renderer->zoom, 0.8f, 1e-5) << "one per second back in";
+    run(1, 0.3f);
+    EXPECT_NEAR(renderer->zoom, 1.1f, 1e-5) << "may overshoot for a frame";
+    run(1, 0.3f);
+    EXPECT_FLOAT_EQ(renderer->zoom, 1.0f) << "then clamps";
+}
+
+TEST_F(GameShell, EscapeRules) {
+    run(1, 0.0f);
+    game->gameInProgress = true;
+    game->setMode(kModeLevelPlay);
+    press("Escape");
+    run(1, 0.1f);
+    EXPECT_EQ(game->mode, kModeInGameMenu) << "Escape in level play opens the in-game menu";
+    run(1, 0.1f);
+    EXPECT_EQ(game->mode, kModeInGameMenu) << "held Escape does not bounce back";
+    release("Escape");
+    run(1, 0.1f);
+    press("Escape");
+    run(1, 0.1f);
+    EXPECT_EQ(game->mode, kModeLevelPlay) << "Escape in a menu with a game in progress returns to level play";
+    EXPECT_TRUE(game->skipNextDelta);
+
+    release("Escape");
+    run(1, 0.1f);
+    game->setMode(kModeCredits);
+    press("Escape");
+    run(1, 0.1f);
+    EXPECT_EQ(game->mode, kModeCredits) << "the credits are never left by the shell's Escape";
+}
+
+struct UnlockCase {
+    const char* typed;      // keys pressed one after the other, each released before the next
+    int32_t progress;       // unlockProgress afterwards
+    int32_t levels;         // availableLevels afterwards
+};
+
+TEST_F(GameShell, UnlockSequence) {
+    const UnlockCase cases[] = {
+        {"vqzkxj", 6, 3},
+        {"vqzkx", 5, -1},
+        {"vqazkxj", 0, -1},   // a wrong letter restarts the count, and 'z' is then not the first key
+        {"vqvvqzkxj", 6, 3},  // after a restart the sequence can start again
+        {"avqzkxj", 6, 3},
+    };
+    for (const UnlockCase& c : cases) {
+        game->unlockProgress = 0;
+        game->availableLevels = -1;
+        run(1, 0.0f);
+        for (const char* k = c.typed; *k; ++k) {
+            const char key[2] = {*k, 0};
+            press(key);
+            run(1, 0.016f);
+            release(key);
+            run(1, 0.016f);
+        }
+        EXPECT_EQ(game->unlockProgress, c.progress) << c.typed;
+        EXPECT_EQ(game->availableLevels, c.levels) << c.typed;
+    }
+}
+
+TEST_F(GameShell, UnlockNeedsEveryPressToStartWithAllKeysUp) {
+    run(1, 0.0f);
+    press("v");
+    run(1, 0.016f);
+    press("q");  // 'v' still held: this press is not a new one
+    run(1, 0.016f);
+    release("v");
+    release("q");
+    run(1, 0.016f);
+    EXPECT_EQ(game->unlockProgress, 1);
+}
+
+TEST_F(GameShell, QuitSavesSettingsButNotTheUnlockedProgress) {
+    WriteSetting("availlevel", 1);
+    game->availableLevels = 3;
+    game->unlockProgress = 6;
+    game->musicVolume = 55.9f;
+    game->setMode(kModeQuit);
+    EXPECT_TRUE(run(1, 0.016f));
+    EXPECT_EQ(ReadSetting("xres"), 800);
+    EXPECT_EQ(ReadSetting("yres"), 600);
+    EXPECT_EQ(ReadSetting("bitdepth"), 32);
+    EXPECT_EQ(ReadSetting("music_vol"), 55) << "volumes are stored as their integer part";
+    EXPECT_EQ(ReadSetting("sound_vol"), 80);
+    EXPECT_EQ(ReadSetting("availlevel"), 1) << "the unlock sequence leaves the stored progress alone";
+    EXPECT_EQ(ReadSetting("fullscreen"), -1) << "the game never writes fullscreen";
+    EXPECT_EQ(ReadSetting("mipmap"), -1) << "nor mipmap";
+
+    game->unlockProgress = 0;
+    game->availableLevels = 2;
+    game->saveSettings();
+    EXPECT_EQ(ReadSetting("availlevel"), 2);
+}
+
+}  // namespace

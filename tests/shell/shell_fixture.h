@@ -1,0 +1,71 @@
+// A headless game for tests: a fresh system root in a temporary folder, the
+// Renderer on an offscreen 800 x 600 window, and a Game started on it.
+// Keys are pressed through the same keyboard device the host feeds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/shell/game.h"
+#include "game/shell/renderer.h"
+#include "platform/keys/keyboard_device.h"
+
+class TempSystemRoot {
+public:
+    TempSystemRoot() {
+        char pattern[] = "/tmp/pirkel-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made != nullptr ? made : "/tmp/pirkel-test-fallback";
+        setenv("PIRKEL_SYSTEM_ROOT", path_.c_str(), 1);
+    }
+    ~TempSystemRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class HeadlessGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer = std::make_unique<Renderer>();
+        ASSERT_TRUE(renderer->createWindow());
+        ASSERT_TRUE(renderer->open(800, 600, 32, false));
+        renderer->window.useVirtualClock(true);
+        game = std::make_unique<Game>();
+        game->renderer = renderer.get();
+        game->init(renderer->window);
+        renderer->window.keyboard().setForeground(true);
+    }
+
+    void TearDown() override {
+        game.reset();
+        if (renderer) renderer->shutdown();
+        renderer.reset();
+    }
+
+    platform::KeyboardDevice& device() { return renderer->window.keyboard(); }
+
+    void press(const char* key) { device().pushKey(platform::scanCodeFromName(key), true); }
+    void release(const char* key) { device().pushKey(platform::scanCodeFromName(key), false); }
+
+    // Runs `count` frames of `dt` seconds; true when the game asked to end.
+    bool run(int count, float dt) {
+        for (int i = 0; i < count; ++i) {
+            renderer->clear();
+            if (game->frame(dt)) return true;
+        }
+        return false;
+    }
+
+    TempSystemRoot root;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Game> game;
+};
