@@ -242,7 +242,9 @@ TEST(SoundBuffer, LockRangesAndUnlockWritesBack) {
     for (const Range& r : ranges) {
         uint8_t* p = buf->lock(r.offset, r.bytes);
         EXPECT_EQ(p != nullptr, r.ok) << r.offset << "+" << r.bytes;
-        if (p) EXPECT_TRUE(buf->unlock());
+        if (p) {
+            EXPECT_TRUE(buf->unlock());
+        }
     }
     EXPECT_FALSE(buf->unlock()) << "unlock without a lock";
 
