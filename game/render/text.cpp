@@ -1,0 +1,140 @@
+#include "game/render/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/render/gl_draw.h"
+#include "game/render/targa.h"
+#include "game/shell/renderer.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+void reportMissingFont(const std::string& name) {
+    const std::string text = "Error! Font file not found: " + name;
+    platform::showMessage("ERROR", platform::codePageToUtf8(text, 1250), platform::MsgIcon::Warning);
+}
+
+// Reads one font image; false (after the message) when it cannot be opened.
+// The buffer holds width × height × bytesPerTexel bytes for the upload and is
+// never smaller than what read_image writes, so an image of another kind than
+// the font expects cannot overrun it.
+bool readFontImage(const char* pack, const std::string& name, std::vector<uint8_t>& pixels, int& width, int& height,
+                   size_t bytesPerTexel) {
+    flsTargaClass reader;
+    if (!reader.open(pack, name.c_str(), 0)) {
+        reportMissingFont(name);
+        return false;
+    }
+    width = reader.width;
+    height = reader.height;
+    const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerTexel;
+    pixels.assign(std::max(needed, reader.imageBufferSize()), 0);
+    reader.read_image(pixels.data());
+    reader.close();
+    return true;
+}
+
+}  // namespace
+
+bool loadFont(Renderer& renderer, int index, const char* baseName, const char* pack) {
+    if (index < 0 || index >= FontData::kFontCount || baseName == nullptr) return false;
+    FontData& font = renderer.font;
+    const std::string alphaName = std::string(baseName) + "_a.tga";
+    const std::string colourName = std::string(baseName) + "_c.tga";
+
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!readFontImage(pack, alphaName, pixels, width, height, 1)) return false;
+    gfx::TextureUpload upload;
+    upload.width = width;
+    upload.height = height;
+    upload.format = gfx::TexelFormat::Alpha;
+    upload.wrap = gfx::Wrap::Clamp;
+    upload.pixels = pixels.data();
+    const unsigned int oldAlpha = font.fontAlpha[index];
+    font.fontAlpha[index] = gfx::createTexture(upload);
+    gfx::deleteTexture(oldAlpha);
+
+    if (!readFontImage(pack, colourName, pixels, width, height, 4)) return false;
+    upload.width = width;
+    upload.height = height;
+    upload.format = gfx::TexelFormat::Rgba;
+    upload.wrap = gfx::Wrap::Repeat;
+    upload.pixels = pixels.data();
+    const unsigned int oldColour = font.fontColour[index];
+    font.fontColour[index] = gfx::createTexture(upload);
+    gfx::deleteTexture(oldColour);
+    return true;
+}
+
+void drawGlyph(Renderer& renderer, int font, float x, float y, float w, float h, int cell, float phase) {
+    if (font < 0 || font >= FontData::kFontCount) return;
+    const FontData& data = renderer.font;
+    const float u = data.glyphCell[cell & 0xFF][0];
+    const float v = data.glyphCell[cell & 0xFF][1];
+    const float cw = data.cellWidth;
+    const float ch = data.cellHeight;
+
+    gfx::setTexturing(true);
+    gfx::setBlending(true);
+    gfx::setBlendFunc(gfx::kSrcAlpha, gfx::kOneMinusSrcAlpha);
+    if (phase >= 0.0f && renderer.multitexture) {
+        gfx::activeTexture(renderer, 0);
+        gfx::bindTexture(data.fontAlpha[font]);
+        gfx::activeTexture(renderer, 1);
+        gfx::setTexturing(true);
+        gfx::bindTexture(data.fontColour[font]);
+        // The colour layer is offset by (sin a, cos a): a circle of one image
+        // radius; at phase 0 the offset (0, 1) repeats onto itself.
+        const float a = phase * 0.2f;
+        const float s = std::sin(a);
+        const float c = std::cos(a);
+        const gfx::MultiVertex corners[4] = {
+            {x, y, u, v, u + s, v + c},
+            {x + w, y, u + cw, v, u + cw + s, v + c},
+            {x + w, y + h, u + cw, v - ch, u + cw + s, v - ch + c},
+            {x, y + h, u, v - ch, u + s, v - ch + c},
+        };
+        gfx::drawMultiQuad(renderer, corners);
+        gfx::setTexturing(false);
+        gfx::activeTexture(renderer, 0);
+    } else {
+        gfx::bindTexture(data.fontAlpha[font]);
+        const gfx::Vertex corners[4] = {
+            {x, y, u, v}, {x + w, y, u + cw, v}, {x + w, y + h, u + cw, v - ch}, {x, y + h, u, v - ch}};
+        gfx::drawQuad(renderer, corners);
+    }
+}
+
+void drawText(Renderer& renderer, int font, int x, int y, int w, int h, const char* text, bool centred, float phase) {
+    if (text == nullptr) return;
+    const FontData& data = renderer.font;
+    // The line step is h × 1.5 truncated to an integer.
+    const int lineStep = static_cast<int>(static_cast<float>(h) * 1.5f);
+    auto lineStart = [&](const char* line) {
+        if (!centred) return x;
+        int n = 0;
+        while (line[n] != '\0' && line[n] != '$') ++n;
+        return (800 - n * w) / 2;  // integer division truncating toward zero, so a wide line starts left of 0
+    };
+    int penX = lineStart(text);
+    int penY = y;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char code = static_cast<unsigned char>(*p);
+        if (code == '$') {
+            penY += lineStep;
+            penX = lineStart(p + 1);
+            continue;
+        }
+        const int glyphY = code == ',' ? penY + 5 : penY;
+        drawGlyph(renderer, font, static_cast<float>(penX), static_cast<float>(glyphY), static_cast<float>(w),
+                  static_cast<float>(h), data.charMap[code], phase);
+        penX += w;
+    }
+}
