@@ -1,0 +1,583 @@
+// Scene::load: reads a scene file record by record into the Scene.
+//
+// The file is not trusted. Every field is read through FieldReader, which
+// stops the load on an early end of the stream; every count, index, slot,
+// layer, part digit, name and depth is checked before it is used, and a bad
+// one stops the load as a damaged file. Each record is built completely
+// before it enters the scene, so a load that stops leaves only whole records
+// behind and a scene that destroys safely. Large payloads (pixels, sounds)
+// are read in bounded chunks, so a bogus size fails at the end of the stream
+// instead of allocating what the file does not hold.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "game/scene/packed_reader.h"
+#include "game/scene/scene.h"
+#include "game/scene/texture_convert.h"
+#include "platform/msgbox/msgbox.h"
+
+namespace game {
+
+namespace {
+
+struct DamagedFile {
+    std::string reason;  // what was wrong, for the message box
+};
+
+[[noreturn]] void damaged(const std::string& reason) { throw DamagedFile{reason}; }
+
+// Little-endian fields pulled from the packed reader, one read per field as
+// the format is laid out.
+class FieldReader {
+public:
+    explicit FieldReader(PackedReader& reader) : reader_(reader) {}
+
+    void bytes(void* destination, size_t size) {
+        if (!tryBytes(destination, size)) damaged("the file ends before its end record");
+    }
+    bool tryBytes(void* destination, size_t size) {
+        return size == 0 || reader_.read(destination, size, 1) == 1;
+    }
+    // Appends `size` bytes to `out`, in chunks, so memory grows only with the data.
+    void append(std::vector<uint8_t>& out, size_t size) {
+        const size_t kChunk = 1u << 20;
+        size_t done = 0;
+        out.reserve(out.size() + std::min(size, static_cast<size_t>(16u << 20)));
+        while (done < size) {
+            const size_t n = std::min(kChunk, size - done);
+            const size_t at = out.size();
+            out.resize(at + n);
+            bytes(out.data() + at, n);
+            done += n;
+        }
+    }
+    uint8_t u8() {
+        uint8_t v;
+        bytes(&v, 1);
+        return v;
+    }
+    uint32_t u32() {
+        uint8_t b[4];
+        bytes(b, 4);
+        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    float f32() {
+        const uint32_t bits = u32();
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    }
+    // A 16-byte name; the NUL must lie inside the field.
+    std::string name() {
+        char field[16];
+        bytes(field, 16);
+        const void* nul = std::memchr(field, 0, 16);
+        if (!nul) damaged("a name without its terminating NUL");
+        return std::string(field, static_cast<const char*>(nul) - field);
+    }
+
+private:
+    PackedReader& reader_;
+};
+
+constexpr uint32_t kMaxTextureSide = 16384;   // larger frames cannot be uploaded anyway
+constexpr uint32_t kMaxAnimationFrames = TextureSet::kSlotCount;
+
+class SceneLoader {
+public:
+    SceneLoader(Scene& scene, SceneResources& resources, FieldReader& in)
+        : scene_(scene), resources_(resources), in_(in) {}
+
+    void run() {
+        // A file too short for its magic is not a scene file either.
+        char magic[4] = {0, 0, 0, 0};
+        if (!in_.tryBytes(magic, 4) || std::memcmp(magic, "VEK\0", 4) != 0) throw WrongMagic{};
+        // Loading starts from an empty creature list.
+        clearCreatures();
+        for (;;) {
+            const uint8_t type = in_.u8();
+            (void)in_.u32();  // reserved
+            switch (type) {
+                case 0: return;
+                case 1: readHeader(); break;
+                case 2: readTextureSets(); break;
+                case 3: readSounds(); break;
+                case 4: readFigure(); break;
+                case 5: readWalls(); break;
+                case 7: readZones(); break;
+                case 8: readPlaced(); break;
+                default: damaged("unknown record type " + std::to_string(type));
+            }
+        }
+    }
+
+    struct WrongMagic {};
+
+private:
+    void clearCreatures() {
+        scene_.creatures.clear();
+        for (auto& list : scene_.creaturesByPart) list.clear();
+        for (auto& list : scene_.creatureStartsByPart) list.clear();
+    }
+
+    void readHeader() {
+        std::string sceneName = in_.name();
+        const uint32_t w = in_.u32();
+        const uint32_t h = in_.u32();
+        const int32_t count = in_.i32();
+        std::vector<std::pair<std::string, float>> vars;
+        for (int32_t i = 0; i < count; ++i) {
+            std::string n = in_.name();
+            const float v = in_.f32();
+            vars.emplace_back(std::move(n), v);
+        }
+        scene_.name = std::move(sceneName);
+        scene_.width = w;
+        scene_.height = h;
+        for (auto& [n, v] : vars) scene_.variables.create(n, v);
+    }
+
+    void readTextureSets() {
+        SceneAssets& assets = *scene_.assets;
+        if (texturesRead_) damaged("a second texture record");
+        texturesRead_ = true;
+        const uint32_t setCount = in_.u32();
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> rgba;
+        uint8_t palette[768];
+        for (uint32_t s = 0; s < setCount; ++s) {
+            TextureSet set;
+            (void)in_.u32();  // reserved
+            set.frameCount = in_.u32();
+            set.width = in_.u32();
+            set.height = in_.u32();
+            if (set.frameCount > 0 &&
+                (set.width == 0 || set.height == 0 || set.width > kMaxTextureSide || set.height > kMaxTextureSide)) {
+                damaged("texture set " + std::to_string(s) + " has an unusable size");
+            }
+            const size_t count = static_cast<size_t>(set.width) * set.height;
+            // The set joins the scene before its frames, so every texture made
+            // is released even when a later frame is damaged.
+            assets.textureSets.push_back(set);
+            for (uint32_t f = 0; f < set.frameCount; ++f) {
+                const uint32_t slot = in_.u32();
+                (void)in_.u32();  // reserved
+                const uint8_t depth = in_.u8();
+                if (slot >= TextureSet::kSlotCount) damaged("texture slot " + std::to_string(slot) + " out of range");
+                if (depth != 8 && depth != 24) damaged("texture depth " + std::to_string(depth) + " not supported");
+                if (depth == 8) in_.bytes(palette, sizeof(palette));
+                pixels.clear();
+                in_.append(pixels, depth == 8 ? count : count * 3);
+                convertSceneFrame(set.width, set.height, depth, palette, pixels.data(), rgba);
+                TextureImage image;
+                image.width = set.width;
+                image.height = set.height;
+                image.rgba = rgba.data();
+                image.mipmap = resources_.mipmapEnabled();
+                const uint32_t id = resources_.createTexture(image);
+                assets.createdTextures.push_back(id);
+                assets.textureSets.back().slots[slot] = static_cast<int32_t>(id);
+            }
+        }
+    }
+
+    void readSounds() {
+        SceneAssets& assets = *scene_.assets;
+        if (soundsRead_) damaged("a second sound record");
+        soundsRead_ = true;
+        const uint32_t count = in_.u32();
+        std::vector<uint8_t> wave;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t length = in_.u32();
+            wave.clear();
+            in_.append(wave, length);
+            assets.sounds.push_back(resources_.createSound(wave.data(), wave.size()));
+        }
+    }
+
+    const TextureSet& textureSet(uint32_t index) {
+        const auto& sets = scene_.assets->textureSets;
+        if (index >= sets.size()) damaged("texture set " + std::to_string(index) + " out of range");
+        return sets[index];
+    }
+
+    void readFigure() {
+        auto figure = std::make_shared<Figure>();
+        Figure& fig = *figure;
+        fig.owner = &scene_;
+        fig.assets = scene_.assets;
+        fig.name = in_.name();
+        fig.width = in_.u32();
+        fig.height = in_.u32();
+        const uint32_t varCount = in_.u32();
+        for (uint32_t i = 0; i < varCount; ++i) {
+            std::string n = in_.name();
+            const float v = in_.f32();
+            fig.variables.create(n, v);  // duplicates are kept; lookups find the first
+        }
+        const float* x = fig.variables.lookup("x");
+        const float* y = fig.variables.lookup("y");
+        if (!x || !y) damaged("figure \"" + fig.name + "\" has no \"x\" or \"y\"");
+        fig.previousPosition = Vec2(*x, *y);
+        fig.textureSet = in_.u32();
+        fig.layer = in_.u32();
+        if (fig.layer >= static_cast<uint32_t>(Scene::kLayerCount)) damaged("figure layer out of range");
+        uint8_t reserved[4];
+        in_.bytes(reserved, 4);
+
+        const uint32_t pathCount = in_.u32();
+        for (uint32_t i = 0; i < pathCount; ++i) readPath(fig);
+
+        const uint32_t boxCount = in_.u32();
+        const float halfW = static_cast<float>(fig.width) * 0.5f;
+        const float halfH = static_cast<float>(fig.height) * 0.5f;
+        for (uint32_t i = 0; i < boxCount; ++i) {
+            const int32_t l = in_.i32(), t = in_.i32(), r = in_.i32(), b = in_.i32();
+            (void)in_.u8();
+            CollisionBox box;
+            box.first = Vec2(static_cast<float>(l) - halfW, static_cast<float>(t) - halfH);
+            box.second = Vec2(static_cast<float>(r) - halfW, static_cast<float>(b) - halfH);
+            fig.localBoxes.push_back(box);
+            // Until the first draw places them, the world boxes sit unrotated
+            // at the figure's position rather than at the origin.
+            fig.worldBoxes.push_back(CollisionBox{box.first + fig.previousPosition,
+                                                  box.second + fig.previousPosition});
+        }
+
+        const uint32_t stateCount = in_.u32();
+        const uint32_t initial = in_.u32();
+        if (stateCount == 0) damaged("figure \"" + fig.name + "\" has no states");
+        if (initial >= stateCount) damaged("initial state out of range");
+        for (uint32_t i = 0; i < stateCount; ++i) fig.states.push_back(readState(fig, stateCount));
+        fig.initialStateIndex = initial;
+        fig.initialState = fig.states[initial].get();
+        fig.opacity = 1.0f;
+
+        applyNames(figure);
+        scene_.figures.push_back(std::move(figure));
+    }
+
+    // Names with a meaning; applied once the figure is complete.
+    void applyNames(const std::shared_ptr<Figure>& figure) {
+        Figure& fig = *figure;
+        const std::string& n = fig.name;
+        if (n.compare(0, 4, "ITEM") == 0) scene_.items.push_back(&fig);
+        if (n == "FLAG_END") scene_.endFlag = &fig;
+        if (n == "JUMPER") fig.jumper = true;
+        const Vec2 at = fig.previousPosition;
+        if (n == "Pirkel") {
+            scene_.hero = &fig;
+            scene_.checkpoints[0] = at;
+        }
+        if (n.size() >= 6 && n.compare(0, 5, "FLAG_") == 0 && n[5] >= '0' && n[5] <= '9') {
+            scene_.checkpoints[n[5] - '0'] = Vec2(at.x, at.y - 50.0f);
+        }
+    }
+
+    // The first point is 13 bytes of fields followed by 4 unused bytes, which
+    // makes up the 17 bytes the format gives it.
+    void readPath(Figure& fig) {
+        const uint32_t pointCount = in_.u32();
+        if (pointCount == 0) damaged("a motion path without points");
+        MotionPath path;
+        PathSegment seg;
+        seg.a = Vec2(static_cast<float>(in_.u32()), static_cast<float>(in_.u32()));
+        seg.startType = in_.u8();
+        seg.v0 = in_.f32();
+        uint8_t unused[4];
+        in_.bytes(unused, 4);
+        for (uint32_t i = 1; i < pointCount; ++i) {
+            const float px = static_cast<float>(in_.u32());
+            const float py = static_cast<float>(in_.u32());
+            switch ((i - 1) % 3) {
+                case 0:
+                    seg.c1 = Vec2(px, py);
+                    seg.v1 = in_.f32();
+                    break;
+                case 1:
+                    seg.c2 = Vec2(px, py);
+                    seg.v2 = in_.f32();
+                    break;
+                default: {
+                    seg.b = Vec2(px, py);
+                    seg.endType = in_.u8();
+                    seg.v3 = in_.f32();
+                    path.append(seg);
+                    PathSegment nextSeg;
+                    nextSeg.a = seg.b;
+                    nextSeg.startType = seg.endType;
+                    nextSeg.v0 = seg.v3;
+                    seg = nextSeg;
+                    break;
+                }
+            }
+        }
+        // A segment that was started but never completed is discarded.
+        path.complete();
+        fig.segmentCounts.push_back(path.segmentCount());
+        fig.paths.push_back(std::move(path));
+    }
+
+    std::unique_ptr<FigureState> readState(Figure& fig, uint32_t stateCount) {
+        const uint8_t kind = in_.u8();
+        std::unique_ptr<FigureState> state;
+        switch (kind) {
+            case 0: state = std::make_unique<EmptyState>(); break;
+            case 1: {
+                auto s = std::make_unique<AnimationState>();
+                s->firstFrame = in_.u32();
+                s->lastFrame = in_.u32();
+                if (s->firstFrame >= kMaxAnimationFrames || s->lastFrame >= kMaxAnimationFrames) {
+                    damaged("animation frame slot out of range");
+                }
+                const TextureSet& set = textureSet(fig.textureSet);
+                const int step = s->lastFrame < s->firstFrame ? -1 : 1;
+                for (int64_t slot = s->firstFrame;; slot += step) {
+                    s->frames.push_back(set.slots[static_cast<size_t>(slot)]);
+                    if (slot == static_cast<int64_t>(s->lastFrame)) break;
+                }
+                state = std::move(s);
+                break;
+            }
+            case 2: {
+                auto s = std::make_unique<SoundState>();
+                s->soundIndex = in_.u32();
+                if (s->soundIndex >= scene_.assets->sounds.size()) damaged("sound number out of range");
+                s->sound = scene_.assets->sounds[s->soundIndex].get();
+                state = std::move(s);
+                break;
+            }
+            case 3: {
+                auto s = std::make_unique<PassThroughState>();
+                s->unused = in_.u32();
+                state = std::move(s);
+                break;
+            }
+            case 4: {
+                auto s = std::make_unique<MotionState>();
+                s->mode = static_cast<uint8_t>(in_.u32() & 0xFFu);
+                s->path = in_.u32();
+                s->variable = in_.name();
+                (void)in_.u8();
+                s->value = in_.f32();
+                if (s->mode != MotionState::kModeAssign && s->path >= fig.paths.size()) {
+                    damaged("motion path number out of range");
+                }
+                state = std::move(s);
+                break;
+            }
+            case 5: {
+                auto s = std::make_unique<ScriptActionState>();
+                s->actionName = in_.name();
+                s->action = resources_.bindScriptAction(s->actionName);
+                state = std::move(s);
+                break;
+            }
+            default: damaged("state kind " + std::to_string(kind) + " unknown");
+        }
+        state->owner = &fig;
+        const uint32_t connectionCount = in_.u32();
+        // A state without connections has no table: it leaves the list when it finishes.
+        if (connectionCount > 0) {
+            auto table = std::make_unique<ConnectionTable>();
+            for (uint32_t i = 0; i < connectionCount; ++i) {
+                Connection c;
+                c.target = in_.u32();
+                if (c.target >= stateCount) damaged("connection target out of range");
+                c.kind = in_.u8();
+                c.value = in_.u32();
+                c.chance = c.kind == kConnectionRandom ? static_cast<uint8_t>(c.value & 0xFFu) : 0;
+                for (auto& group : c.groups) {
+                    const uint32_t n = in_.u32();
+                    for (uint32_t k = 0; k < n; ++k) {
+                        Condition cond;
+                        cond.variable = in_.name();
+                        cond.op = in_.u8();
+                        cond.operand = in_.f32();
+                        // A default connection's groups are read and discarded.
+                        if (c.kind != kConnectionDefault) group.push_back(std::move(cond));
+                    }
+                }
+                if (c.kind == kConnectionDefault) table->defaultTargets.push_back(c.target);
+                table->connections.push_back(std::move(c));
+            }
+            state->connections = std::move(table);
+        }
+        return state;
+    }
+
+    void readWalls() {
+        const uint32_t count = in_.u32();
+        std::vector<WallSegment> walls;
+        for (uint32_t i = 0; i < count; ++i) {
+            WallSegment w;
+            w.a.x = static_cast<float>(in_.u32());
+            w.a.y = static_cast<float>(in_.u32());
+            w.b.x = static_cast<float>(in_.u32());
+            w.b.y = static_cast<float>(in_.u32());
+            (void)in_.u8();
+            walls.push_back(w);
+        }
+        // A second wall record replaces the first.
+        scene_.wallSegments = std::move(walls);
+    }
+
+    void readZones() {
+        const uint32_t count = in_.u32();
+        std::vector<TriggerZone> zones;
+        for (uint32_t i = 0; i < count; ++i) {
+            TriggerZone z;
+            z.left = in_.i32();
+            z.top = in_.i32();
+            z.right = in_.i32();
+            z.bottom = in_.i32();
+            z.name = in_.name();
+            zones.push_back(std::move(z));
+        }
+        for (auto& z : zones) scene_.triggerZones.push_back(std::move(z));
+    }
+
+    void readPlaced() {
+        const std::string placedName = in_.name();
+        const int32_t x = in_.i32();
+        const int32_t y = in_.i32();
+        const int32_t w = in_.i32();
+        const int32_t h = in_.i32();
+        float angle = in_.f32();
+        const uint32_t layer = in_.u32();
+        uint8_t tint[4];
+        in_.bytes(tint, 4);
+        const uint32_t setIndex = in_.u32();
+        const uint8_t mirror = in_.u8();
+        const uint8_t kind = in_.u8();
+        const TextureSet& set = textureSet(setIndex);
+        if (kind == 0) {
+            if (layer >= static_cast<uint32_t>(Scene::kLayerCount)) damaged("picture layer out of range");
+            if (!std::isfinite(angle)) damaged("picture angle out of range");
+            // Only angles above pi are brought back; angles below -pi are kept
+            // as they are (intended). Huge angles are reduced in one step, since
+            // subtracting 2 pi from them no longer changes a float.
+            if (angle > 1.0e6f) angle = std::fmod(angle, 6.2831855f);
+            while (angle > 3.1415927f) angle -= 6.2831855f;
+            Picture p;
+            p.name = placedName;
+            p.angle = angle;
+            p.layer = layer;
+            const int32_t hw = w / 2;
+            const int32_t hh = h / 2;
+            const float c = std::cos(-angle);
+            const float s = std::sin(-angle);
+            const float offsets[4][2] = {{static_cast<float>(hw), static_cast<float>(hh)},
+                                         {static_cast<float>(-hw), static_cast<float>(hh)},
+                                         {static_cast<float>(-hw), static_cast<float>(-hh)},
+                                         {static_cast<float>(hw), static_cast<float>(-hh)}};
+            for (int i = 0; i < 4; ++i) {
+                const float dx = offsets[i][0], dy = offsets[i][1];
+                p.corners[i] = Vec2(static_cast<float>(x) + dx * c - dy * s,
+                                    static_cast<float>(y) + dx * s + dy * c);
+            }
+            p.texture = set.slots[0];
+            p.textureSet = setIndex;
+            p.mirror = mirror;
+            const float k = 0.003921569f;
+            p.red = tint[0] * k;
+            p.green = tint[1] * k;
+            p.blue = tint[2] * k;
+            p.alpha = tint[3] * k;
+            scene_.pictureLayers[layer].push_back(std::move(p));
+            return;
+        }
+        if (kind > 4) damaged("creature kind " + std::to_string(kind) + " unknown");
+        if (placedName.empty() || placedName[0] < '0' || placedName[0] > '9') {
+            damaged("creature \"" + placedName + "\" does not start with its part digit");
+        }
+        if (set.frameCount > static_cast<uint32_t>(Creature::kMaxFrames)) {
+            damaged("creature texture set has more than 14 frames");
+        }
+        auto creature = std::make_unique<Creature>();
+        Creature& cr = *creature;
+        cr.name = placedName;
+        cr.kind = kind;
+        cr.part = placedName[0] - '0';
+        cr.x = static_cast<float>(x);
+        cr.y = static_cast<float>(y);
+        cr.referenceHeight = cr.y;
+        cr.drawnAngle = angle;
+        cr.width = w;
+        cr.height = h;
+        cr.velocity = Vec2(0.0f, 0.1f);
+        cr.pivot = Vec2(0.0f, 24.0f);
+        cr.solid = cr.moved = cr.movedBefore = cr.counted = true;
+        cr.fragile = kind == 2 || kind == 4;
+        cr.sawable = kind == 3 || kind == 4;
+        cr.textureSet = setIndex;
+        cr.frameCount = static_cast<int32_t>(set.frameCount);
+        for (int32_t i = 0; i < cr.frameCount; ++i) cr.frames[i] = set.slots[i];
+        scene_.creaturesByPart[cr.part].push_back(&cr);
+        scene_.creatureStartsByPart[cr.part].push_back(Vec2(cr.x, cr.y));
+        scene_.creatures.push_back(std::move(creature));
+    }
+
+    Scene& scene_;
+    SceneResources& resources_;
+    FieldReader& in_;
+    bool texturesRead_ = false;
+    bool soundsRead_ = false;
+};
+
+void warn(const std::string& text) { platform::showMessage("ERROR", text, platform::MsgIcon::Warning); }
+
+}  // namespace
+
+bool Scene::load(const std::string& path, SceneResources& resources) {
+    PackedReader reader;
+    if (!reader.open(path)) {
+        reader.close();
+        warn("File not found");
+        return false;
+    }
+    return loadFrom(reader, resources);
+}
+
+bool Scene::loadStream(std::FILE* stream, SceneResources& resources) {
+    PackedReader reader;
+    if (!reader.openStream(stream)) {
+        reader.close();
+        warn("File not found");
+        return false;
+    }
+    return loadFrom(reader, resources);
+}
+
+bool Scene::loadFrom(PackedReader& reader, SceneResources& resources) {
+    if (!assets->resources) assets->resources = &resources;
+    FieldReader in(reader);
+    SceneLoader loader(*this, resources, in);
+    bool ok = false;
+    try {
+        loader.run();
+        ok = true;
+    } catch (const SceneLoader::WrongMagic&) {
+        reader.close();
+        warn("Not exp file!");
+        return false;
+    } catch (const DamagedFile& d) {
+        reader.close();
+        warn("Damaged exp file!\n" + d.reason);
+        return false;
+    } catch (const std::bad_alloc&) {
+        reader.close();
+        warn("Damaged exp file!\nnot enough memory for its contents");
+        return false;
+    }
+    reader.close();
+    return ok;
+}
+
+}  // namespace game
