@@ -1,8 +1,10 @@
 #include "installer_common/nvUtils.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,4 +75,100 @@ bool HostWriteFileAtomic(const std::string& hostPath, const std::string& data, c
     ok = ok && ::rename(temp.c_str(), hostPath.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+bool TByteReader::U8(uint8_t& value) {
+    if (Remaining() < 1) return false;
+    value = data_[pos_++];
+    return true;
+}
+
+bool TByteReader::U16(uint16_t& value) {
+    if (Remaining() < 2) return false;
+    value = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return true;
+}
+
+bool TByteReader::U32(uint32_t& value) {
+    if (Remaining() < 4) return false;
+    value = static_cast<uint32_t>(data_[pos_]) | (static_cast<uint32_t>(data_[pos_ + 1]) << 8) |
+            (static_cast<uint32_t>(data_[pos_ + 2]) << 16) | (static_cast<uint32_t>(data_[pos_ + 3]) << 24);
+    pos_ += 4;
+    return true;
+}
+
+bool TByteReader::U64(uint64_t& value) {
+    uint32_t low = 0, high = 0;
+    if (Remaining() < 8) return false;
+    U32(low);
+    U32(high);
+    value = (static_cast<uint64_t>(high) << 32) | low;
+    return true;
+}
+
+bool TByteReader::Bytes(std::string& out, size_t count) {
+    if (Remaining() < count) return false;
+    out.assign(reinterpret_cast<const char*>(data_ + pos_), count);
+    pos_ += count;
+    return true;
+}
+
+bool TByteReader::Skip(size_t count) {
+    if (Remaining() < count) return false;
+    pos_ += count;
+    return true;
+}
+
+bool TByteReader::Seek(size_t position) {
+    if (position > size_) return false;
+    pos_ = position;
+    return true;
+}
+
+bool HostReadAt(int fd, uint64_t offset, void* buffer, size_t size) {
+    char* out = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+namespace {
+// Extended attribute that keeps the Windows attribute bits the host has no place for.
+const char kAttributesXattr[] = "user.pirkel.attributes";
+}  // namespace
+
+bool HostSetFileAttributes(const std::string& hostPath, uint32_t attributes) {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return false;
+    const std::string text = std::to_string(attributes);
+    ::setxattr(hostPath.c_str(), kAttributesXattr, text.data(), text.size(), 0);
+    // The read-only bit is also the host's: no write permission for anyone.
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & 0x01) mode &= ~static_cast<mode_t>(0222);
+    else mode |= S_IWUSR;
+    return ::chmod(hostPath.c_str(), mode) == 0;
+}
+
+int64_t HostGetFileAttributes(const std::string& hostPath) {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return -1;
+    char buffer[32];
+    const ssize_t got = ::getxattr(hostPath.c_str(), kAttributesXattr, buffer, sizeof buffer - 1);
+    uint32_t attributes = 0;
+    if (got > 0) {
+        buffer[got] = 0;
+        attributes = static_cast<uint32_t>(std::strtoul(buffer, nullptr, 10));
+    } else if (!S_ISDIR(st.st_mode)) {
+        attributes = 0x20;  // a file the programs never marked: archive, as Windows keeps new files
+    }
+    if (S_ISDIR(st.st_mode)) attributes |= 0x10;
+    if ((st.st_mode & 0222) == 0) attributes |= 0x01;
+    return attributes;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -36,3 +37,34 @@ using HostWriteFunction = std::function<bool(int fd, const char* data, size_t si
 // complete, so a failing disk leaves the old file as it was. The new file
 // keeps the permission bits of the old one. False when it could not be done.
 bool HostWriteFileAtomic(const std::string& hostPath, const std::string& data, const HostWriteFunction& write);
+
+// Bounds-checked reader of little-endian fields from a block of bytes. A read
+// past the end fails (returns false) and leaves the output untouched.
+class TByteReader {
+public:
+    TByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+    bool U8(uint8_t& value);
+    bool U16(uint16_t& value);
+    bool U32(uint32_t& value);
+    bool U64(uint64_t& value);
+    bool Bytes(std::string& out, size_t count);
+    bool Skip(size_t count);
+    bool Seek(size_t position);
+    size_t Position() const { return pos_; }
+    size_t Remaining() const { return size_ - pos_; }
+
+private:
+    const uint8_t* data_;  // the bytes read
+    size_t size_;          // their count
+    size_t pos_ = 0;       // offset of the next read
+};
+
+// Reads `size` bytes at `offset` of an open file; false unless all arrived.
+bool HostReadAt(int fd, uint64_t offset, void* buffer, size_t size);
+
+// Applies Windows attribute bits (read-only 0x01, hidden 0x02, system 0x04,
+// archive 0x20, ...) to a host file; false when the file is not there.
+bool HostSetFileAttributes(const std::string& hostPath, uint32_t attributes);
+
+// The Windows attribute bits of a host file; -1 when it does not exist.
+int64_t HostGetFileAttributes(const std::string& hostPath);
