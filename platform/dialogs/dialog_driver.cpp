@@ -1,0 +1,149 @@
+#include "platform/dialogs/dialog_driver.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <png.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct Script {
+    Dialog* dialog = nullptr;
+    const std::vector<std::function<void()>>* steps = nullptr;
+    size_t next = 0;
+};
+
+void runNextStep(void* data) {
+    auto* script = static_cast<Script*>(data);
+    if (script->dialog->ended()) return;
+    if (!script->dialog->isShown()) {
+        Fl::repeat_timeout(0.02, runNextStep, data);
+        return;
+    }
+    if (script->next >= script->steps->size()) return;
+    const size_t index = script->next++;
+    (*script->steps)[index]();
+    if (script->next < script->steps->size()) Fl::add_timeout(0.05, runNextStep, data);
+}
+
+void watchdog(void* data) {
+    auto* dialog = static_cast<Dialog*>(data);
+    if (!dialog->ended()) dialog->end(kDriverTimedOut);
+}
+
+}  // namespace
+
+int runModalScripted(Dialog& dialog, const std::vector<std::function<void()>>& steps, double watchdogSeconds) {
+    Script script;
+    script.dialog = &dialog;
+    script.steps = &steps;
+    Fl::add_timeout(0.05, runNextStep, &script);
+    Fl::add_timeout(watchdogSeconds, watchdog, &dialog);
+    const int result = dialog.runModal();
+    Fl::remove_timeout(runNextStep, &script);
+    Fl::remove_timeout(watchdog, &dialog);
+    return result;
+}
+
+void settle(double seconds) {
+    Fl::flush();
+    Fl::wait(seconds);
+}
+
+void clickControl(Dialog& dialog, int id) {
+    Fl_Widget* w = dialog.widget(id);
+    Fl_Window* win = dialog.window();
+    Fl::e_x = w->x() + w->w() / 2;
+    Fl::e_y = w->y() + w->h() / 2;
+    Fl::e_x_root = win->x() + Fl::e_x;
+    Fl::e_y_root = win->y() + Fl::e_y;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_clicks = 0;
+    Fl::e_is_click = 1;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, win);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, win);
+}
+
+void pressKey(Dialog& dialog, int key, int state) {
+    static char text[2];
+    text[0] = (key > 0 && key < 128) ? static_cast<char>(key) : '\0';
+    if (key == FL_Escape) text[0] = 27;
+    if (key == FL_Enter || key == FL_KP_Enter) text[0] = '\r';
+    text[1] = '\0';
+    Fl::e_keysym = key;
+    Fl::e_state = state;
+    Fl::e_text = text;
+    Fl::e_length = text[0] != '\0' ? 1 : 0;
+    Fl::handle(FL_KEYBOARD, dialog.window());
+    Fl::e_state = 0;
+}
+
+void clickCloseButton(Dialog& dialog) {
+    Fl_Window* win = dialog.window();
+    if (!win->shown()) return;
+    // The same client message a window manager sends for its close button.
+    XEvent event;
+    std::memset(&event, 0, sizeof(event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = fl_xid(win);
+    event.xclient.message_type = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(fl_display, fl_xid(win), False, NoEventMask, &event);
+    XFlush(fl_display);
+    // Let the toolkit read the message and run the close handling.
+    for (int i = 0; i < 20 && win->shown() && !dialog.ended(); ++i) Fl::wait(0.01);
+}
+
+void chooseItem(Dialog& dialog, int id, int index) {
+    Fl_Widget* w = dialog.widget(id);
+    dialog.setSelection(id, index);
+    // The toolkit reports a user's pick through the widget's callback.
+    w->do_callback();
+}
+
+bool saveDialogPicture(Dialog& dialog, const std::string& pngPath) {
+    Fl_Window* win = dialog.window();
+    if (!win->shown()) return false;
+    win->redraw();
+    Fl::flush();
+    win->make_current();
+    const int w = win->w(), h = win->h();
+    std::unique_ptr<uchar[]> pixels(fl_read_image(nullptr, 0, 0, w, h));
+    if (!pixels) return false;
+    FILE* file = std::fopen(pngPath.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, pixels.get() + static_cast<size_t>(y) * w * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace platform
