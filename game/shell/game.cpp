@@ -2,6 +2,10 @@
 
 #include <GL/gl.h>
 
+#include "game/frontend/menus.h"
+#include "game/frontend/stories.h"
+#include "game/play/level_session.h"
+#include "game/render/menu_textures.h"
 #include "game/shell/renderer.h"
 #include "game/shell/settings.h"
 
@@ -37,7 +41,7 @@ void Game::init(platform::Window& window) {
 
     loadMenuTextures();
     loadMenuSounds();
-    fillCreditsTable();
+    fillCreditsTable(*this);
 
     const char* names[] = {"intro.ogg", "outro.ogg", "menu.ogg", "level0.ogg", "level1.ogg", "level2.ogg"};
     for (int i = 0; i < 6; ++i) musicNames[i + 1] = names[i];
@@ -73,7 +77,7 @@ bool Game::frame(float dt) {
         renderer->applyZoom(false);
         if (previousMode == kModeLevelPlay) {
             // A fading level only draws its scene, and not under the game-over screen.
-            if (mode != kModeGameOver) levelPlayFrame(dt, fade);
+            if (mode != kModeGameOver) drawLevelScene(dt, fade);
         } else {
             runModeFrame(previousMode, dt, 1.0f, false);
         }
@@ -111,28 +115,52 @@ bool Game::frame(float dt) {
 
 void Game::runModeFrame(int32_t m, float dt, float opacity, bool current) {
     switch (m) {
+        case kModeIntro:
+        case kModeOutro: storyFrame(*this, dt, opacity); break;
         case kModeMainMenu:
-            if (current) unlockSequenceStep();
+            mainMenuFrame(*this, dt, opacity);
+            // The unlock sequence is typed on the main menu, after the menu's own work.
+            if (current && mode == kModeMainMenu) unlockSequenceStep();
             break;
+        case kModeSettings: settingsFrame(*this, dt, opacity); break;
+        case kModeVolume: volumeFrame(*this, dt, opacity); break;
+        case kModeVideo: videoFrame(*this, dt, opacity); break;
+        case kModeInGameMenu: inGameMenuFrame(*this, dt, opacity); break;
+        case kModeCredits: creditsFrame(*this, dt, opacity); break;
+        case kModeLevelChoice: levelChoiceFrame(*this, dt, opacity); break;
         case kModeLevelPlay:
             if (current) levelPlayFrame(dt, opacity);
             break;
-        default:
-            // Modes whose screens are not part of the game yet draw nothing.
-            break;
+        case kModeGameOver: gameOverFrame(*this, dt, opacity); break;
+        case kModeLoading: loadingFrame(*this, dt, opacity); break;
+        default: break;
     }
 }
 
 void Game::levelPlayFrame(float dt, float opacity) {
-    (void)opacity;
-    const bool current = mode == kModeLevelPlay;
-    if (!current || keyboard == nullptr) return;
+    const int32_t result = levelSceneFrame(dt, opacity);
+    if (result == 1) {
+        if (levelIndex >= 2) {
+            setMode(kModeOutro);
+            gameCompleted = true;
+            gameInProgress = false;
+        } else {
+            startLevel(levelIndex + 1);
+        }
+        return;
+    }
+    if (result == 2) {
+        gameInProgress = false;
+        setMode(kModeGameOver);
+        return;
+    }
     if (keyboard->isDown(kKeyPadPlus)) {
         renderer->zoomOut(dt);
     } else {
         renderer->zoomIn(dt);
     }
     if (unlockProgress == 6 && keyboard->isDown(kKeyG)) {
+        // Free flight flips once per press; it belongs to the hero controller of a running level.
         toggleKeyHeld = true;
     } else {
         toggleKeyHeld = false;
@@ -178,8 +206,8 @@ void Game::setMode(int32_t m) {
     // A change in the middle of a fade continues from the weight already on screen.
     fade = 1.0f - fade;
     switch (m) {
-        case kModeIntro:
-        case kModeOutro: break;
+        case kModeIntro: startStory(*this, Story::Intro); break;
+        case kModeOutro: startStory(*this, Story::Outro); break;
         case kModeMainMenu:
             gameCompleted = false;
             idleTimer = 0.0f;
@@ -193,18 +221,21 @@ void Game::setMode(int32_t m) {
         case kModeVolume:
             selectedItem = 13;
             volumeEditing = false;
+            loadVolumePictures(*this);
             skipNextDelta = true;
             break;
         case kModeVideo: selectedItem = 7; break;
         case kModeInGameMenu: selectedItem = 0; break;
-        case kModeCredits: break;
+        case kModeCredits: startCredits(*this); break;
         case kModeLevelChoice:
             selectMusic(3);
             selectedItem = 17;
+            loadLevelPictures(*this);
             gameInProgress = false;
             break;
         case kModeGameOver:
             gameOverTimer = 8.0f;
+            loadGameOverPictures(*this);
             skipNextDelta = true;
             break;
         default: break;
@@ -221,8 +252,29 @@ void Game::saveSettings() {
     if (unlockProgress != 6) WriteSetting("availlevel", availableLevels);
 }
 
-void Game::loadMenuTextures() {}
+void Game::loadMenuTextures() {
+    const struct {
+        int slot;
+        const char* name;
+    } pictures[] = {{0, "MenuBk00.tga"}, {18, "loading.tga"}, {19, "PkHead.tga"}, {20, "pkHead2.tga"},
+                    {22, "Wood.tga"},    {21, "Hambi.tga"},   {55, "Jogar.tga"},  {56, "Machine.tga"},
+                    {57, "WC.tga"}};
+    for (const auto& p : pictures) loadMenuTexture(menuTextures, p.slot, p.name);
+}
+
 void Game::loadMenuSounds() {}
-void Game::fillCreditsTable() {}
+void Game::playMenuSound(int32_t slot) { (void)slot; }
+void Game::applyVolume(bool music, int32_t volume) {
+    (void)music;
+    (void)volume;
+}
 void Game::selectMusic(int32_t number) { musicNumber = number; }
 void Game::completeMusicChange() {}
+void Game::startLevel(int32_t index) { ::startLevel(*this, index); }
+void Game::destroyLevel() {}
+void Game::drawLevelScene(float dt, float opacity) { levelSceneFrame(dt, opacity); }
+int32_t Game::levelSceneFrame(float dt, float opacity) {
+    (void)dt;
+    (void)opacity;
+    return 0;
+}

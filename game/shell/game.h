@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "game/render/menu_textures.h"
 #include "game/shell/keyboard.h"
 
 class Renderer;
@@ -34,6 +35,18 @@ enum GameMode : int32_t {
     kModeOutro = 13,
     kModeQuit = 14,
 };
+
+// One line of the credits.
+struct CreditEntry {
+    const char* text;  // Windows-1250, "$" breaks lines
+    float pause;       // seconds the list waits before scrolling this entry into place
+    int32_t x;         // stored but not used: every line is centred
+    int32_t y;         // position in scroll units
+    int32_t size;      // character size
+};
+
+constexpr int kCreditCount = 37;  // entry 36 is the empty end marker
+constexpr int kStoryMaxPictures = 9;
 
 class Game {
 public:
@@ -82,7 +95,34 @@ public:
     int32_t musicNumber = 0;               // music selected last
     bool musicChangePending = false;       // a selected track waits for the old one to fade out
 
+    MenuTextures menuTextures;             // the front end's 58 picture slots
+
+    // Picture stories (intro and outro).
+    int32_t storyLast = 0;                        // index of the last picture
+    float storyShowTime[kStoryMaxPictures] = {};  // seconds each picture stands still
+    const char* storyCaption[kStoryMaxPictures] = {};  // caption under each picture
+    int32_t storyIndex = 0;                       // picture shown
+    bool storyAdvancing = false;                  // the film moves to the next picture; also the credits' scrolling flag
+    float storyTimer = 0.0f;                      // seconds in the current stand or slide
+
+    // Credits.
+    CreditEntry credits[kCreditCount] = {};       // the credits table
+    int32_t creditIndex = 0;                      // next entry to bring into place
+    float creditScroll = 0.0f;                    // scroll position; screen y 250 shows y = creditScroll
+    float creditGlow[40] = {};                    // brightness of each entry (36 used)
+
     float lastDt = 0.0f;                   // the time step the last frame ran with (for traces)
+
+    // Services the screens use; they do nothing while their subsystem is absent.
+    void playMenuSound(int32_t slot);
+    void selectMusic(int32_t number);
+    void startLevel(int32_t index);
+    // Sends a volume (0-100) to the music or to the effects.
+    void applyVolume(bool music, int32_t volume);
+    // Destroys the level scene, if any.
+    void destroyLevel();
+    // Draws and steps the level scene, if any, ignoring its result.
+    void drawLevelScene(float dt, float opacity);
 
 private:
     // Frame work of one mode, drawn with the given opacity. `current` is false
@@ -90,14 +130,14 @@ private:
     // acts on keys or ends itself.
     void runModeFrame(int32_t m, float dt, float opacity, bool current);
     void levelPlayFrame(float dt, float opacity);
+    // One frame of the level scene: 0 goes on, 1 finished, 2 hero lost (0 without a scene).
+    int32_t levelSceneFrame(float dt, float opacity);
     void unlockSequenceStep();
     void advanceItemGlow(float dt);
 
     // Hooks for the subsystems that plug into the shell.
     void loadMenuTextures();
     void loadMenuSounds();
-    void fillCreditsTable();
-    void selectMusic(int32_t number);
     void completeMusicChange();
 
     platform::Window* window_ = nullptr;   // the game window (timers, keyboard device)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "game/render/text.h"
 #include "game/shell/game.h"
 #include "game/shell/renderer.h"
 #include "game/shell/run_options.h"
@@ -68,6 +69,7 @@ int runGame(const RunOptions& options) {
         renderer->shutdown();
         return -1;
     }
+    loadFont(*renderer, 0, "font");
     platform::Window& window = renderer->window;
     const bool fixed = options.fixedDt >= 0.0f;
     window.useVirtualClock(fixed);

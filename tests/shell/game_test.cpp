@@ -94,9 +94,10 @@ TEST_F(GameShell, EscapeRules) {
     release("Escape");
     run(1, 0.1f);
     game->setMode(kModeCredits);
+    game->returnMode = kModeQuit;
     press("Escape");
     run(1, 0.1f);
-    EXPECT_EQ(game->mode, kModeCredits) << "the credits are never left by the shell's Escape";
+    EXPECT_EQ(game->mode, kModeQuit) << "in the credits Escape is any key: they end in their return mode, not in level play";
 }
 
 struct UnlockCase {

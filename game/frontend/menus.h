@@ -1,0 +1,24 @@
+// The menu screens and the game-over screen. Each is one mode of the Game:
+// every frame it draws itself with the opacity the frame gives it and, only
+// while it is the current mode, reacts to the keys. Items are numbered across
+// all screens; Game::selectedItem, itemGlow and itemTime animate the
+// highlighted one.
+#pragma once
+
+class Game;
+
+void mainMenuFrame(Game& game, float dt, float opacity);
+void settingsFrame(Game& game, float dt, float opacity);
+void volumeFrame(Game& game, float dt, float opacity);
+void videoFrame(Game& game, float dt, float opacity);
+void inGameMenuFrame(Game& game, float dt, float opacity);
+void levelChoiceFrame(Game& game, float dt, float opacity);
+void gameOverFrame(Game& game, float dt, float opacity);
+
+// Pictures loaded when a screen is entered.
+void loadVolumePictures(Game& game);
+void loadLevelPictures(Game& game);
+void loadGameOverPictures(Game& game);
+
+// Item 13 and 14 texts: "ZENE:   %3i%% " and "HANGOK: %3i%%" with the integer part of the volume.
+void formatVolumeItem(char* out, int size, int item, float volume);
