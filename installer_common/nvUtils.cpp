@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/sysroot/sysroot.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ bool looksLikeWindowsPath(const std::string& path) {
 
 std::string HostPath(const std::string& path) {
     if (!looksLikeWindowsPath(path)) return path;
-    std::string host(path);
-    for (char& c : host)
-        if (c == '\\') c = '/';
+    std::string host;
+    // A path the machine cannot hold (UNC, an undefined drive) maps to no
+    // file, so opening it fails and creating it is refused.
+    if (!platform::currentSystemRoot().toHost(path, host)) return std::string();
     return host;
 }
 
@@ -139,36 +141,11 @@ bool HostReadAt(int fd, uint64_t offset, void* buffer, size_t size) {
     return true;
 }
 
-namespace {
-// Extended attribute that keeps the Windows attribute bits the host has no place for.
-const char kAttributesXattr[] = "user.pirkel.attributes";
-}  // namespace
-
 bool HostSetFileAttributes(const std::string& hostPath, uint32_t attributes) {
-    struct stat st;
-    if (::stat(hostPath.c_str(), &st) != 0) return false;
-    const std::string text = std::to_string(attributes);
-    ::setxattr(hostPath.c_str(), kAttributesXattr, text.data(), text.size(), 0);
-    // The read-only bit is also the host's: no write permission for anyone.
-    mode_t mode = st.st_mode & 07777;
-    if (attributes & 0x01) mode &= ~static_cast<mode_t>(0222);
-    else mode |= S_IWUSR;
-    return ::chmod(hostPath.c_str(), mode) == 0;
+    return platform::currentSystemRoot().setHostAttributes(hostPath, attributes);
 }
 
 int64_t HostGetFileAttributes(const std::string& hostPath) {
-    struct stat st;
-    if (::stat(hostPath.c_str(), &st) != 0) return -1;
-    char buffer[32];
-    const ssize_t got = ::getxattr(hostPath.c_str(), kAttributesXattr, buffer, sizeof buffer - 1);
-    uint32_t attributes = 0;
-    if (got > 0) {
-        buffer[got] = 0;
-        attributes = static_cast<uint32_t>(std::strtoul(buffer, nullptr, 10));
-    } else if (!S_ISDIR(st.st_mode)) {
-        attributes = 0x20;  // a file the programs never marked: archive, as Windows keeps new files
-    }
-    if (S_ISDIR(st.st_mode)) attributes |= 0x10;
-    if ((st.st_mode & 0222) == 0) attributes |= 0x01;
-    return attributes;
+    const uint32_t attributes = platform::currentSystemRoot().getHostAttributes(hostPath);
+    return attributes == platform::kInvalidAttributes ? -1 : static_cast<int64_t>(attributes);
 }

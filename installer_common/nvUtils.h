@@ -63,7 +63,9 @@ private:
 bool HostReadAt(int fd, uint64_t offset, void* buffer, size_t size);
 
 // Applies Windows attribute bits (read-only 0x01, hidden 0x02, system 0x04,
-// archive 0x20, ...) to a host file; false when the file is not there.
+// archive 0x20, ...) to a host file through the system root, which keeps all
+// of them for files inside the root and the read-only bit elsewhere; false
+// when the file is not there.
 bool HostSetFileAttributes(const std::string& hostPath, uint32_t attributes);
 
 // The Windows attribute bits of a host file; -1 when it does not exist.

@@ -47,6 +47,8 @@ protected:
     void SetUp() override {
         char templ[] = "/tmp/test_archive.XXXXXX";
         dir_ = ::mkdtemp(templ);
+        // A machine of our own: Windows paths and attributes live in it.
+        ::setenv("PIRKEL_SYSTEM_ROOT", (dir_ + "/root").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -168,23 +170,25 @@ TEST_F(ArchiveTest, ExtractsContentTimeAndAttributes) {
     TnvZipArchive zip(file, true);
     const uint64_t before = zip.Position();
     std::vector<uint64_t> totals;
-    ASSERT_TRUE(zip.ExtractTo(path("x.txt"), [&](const std::string& dest, uint32_t chunk, uint64_t total,
+    ASSERT_TRUE(zip.ExtractTo("C:\\WINDOWS\\x.txt", [&](const std::string& dest, uint32_t chunk, uint64_t total,
                                                   uint32_t size) {
-        EXPECT_EQ(dest, path("x.txt"));
+        EXPECT_EQ(dest, "C:\\WINDOWS\\x.txt");
         EXPECT_EQ(size, content.size());
         EXPECT_LE(chunk, 65536u);
         totals.push_back(total);
         return true;
     }));
     EXPECT_EQ(zip.Position(), before) << "extraction must not move the archive";
-    EXPECT_EQ(read(path("x.txt")), content);
+    const std::string host = HostPath("c:\\windows\\X.TXT");
+    ASSERT_EQ(host.compare(0, dir_.size() + 5, dir_ + "/root"), 0) << host;
+    EXPECT_EQ(read(host), content);
     ASSERT_FALSE(totals.empty());
     EXPECT_EQ(totals.back(), content.size());
-    EXPECT_EQ(HostGetFileAttributes(path("x.txt")), 0x2020);
+    EXPECT_EQ(HostGetFileAttributes(host), 0x2020);
     int64_t expected = 0;
     ASSERT_TRUE(DosDateTimeToUnix(kStamp, expected));
     struct stat st;
-    ASSERT_EQ(::stat(path("x.txt").c_str(), &st), 0);
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, expected);
     ASSERT_TRUE(zip.Next());
     EXPECT_TRUE(zip.ExtractTo(path("y.txt"), nullptr));

@@ -1,0 +1,159 @@
+// The nvarchive tool end to end: a folder packed, appended to a real built
+// program, listed and extracted from that program byte for byte with times
+// and attributes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "installer/Unpack.h"
+#include "tools/nvarchive/archive_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string binDir() {
+    if (const char* dir = std::getenv("PIRKEL_BIN_DIR")) return dir;
+    return fs::canonical("/proc/self/exe").parent_path().parent_path().string() + "/bin";
+}
+
+struct ToolRun {
+    int status;          // exit code
+    std::string output;  // standard output and error
+};
+
+ToolRun run(const std::string& command) {
+    ToolRun result{-1, ""};
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string readFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class NvArchiveToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/test_nvarchive.XXXXXX";
+        dir_ = ::mkdtemp(templ);
+        ::setenv("PIRKEL_SYSTEM_ROOT", (dir_ + "/root").c_str(), 1);
+        tool_ = binDir() + "/nvarchive";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    // Host folder of a Windows path of the machine, created.
+    std::string hostFolder(const std::string& winPath) {
+        const std::string host = HostPath(winPath);
+        fs::create_directories(host);
+        return host;
+    }
+    std::string dir_;
+    std::string tool_;
+};
+
+struct SourceFile {
+    const char* relative;  // host name below the source folder (UTF-8)
+    size_t size;           // bytes of pseudo-random content
+    uint32_t attributes;   // Windows attribute bits to set
+    int64_t mtime;         // last-write time (even seconds: DOS stamps count in twos)
+};
+
+TEST_F(NvArchiveToolTest, CreateAppendListExtractRoundTrip) {
+    const SourceFile files[] = {
+        {"Presetup/Narvi.ini", 120, 0x20, 1262304000},
+        {"Presetup/Enu.lng", 70000, 0x2020, 1300000002},
+        {"Data/readme.txt", 0, 0x21, 1400000004},
+        {"Data/sub/big.bin", 700000, 0x20, 1500000006},
+        {"Data/sub/hidden.dat", 10, 0x22, 1600000008},
+        {"Data/\xC3\xA9t\xC3\xA9.txt", 5, 0x20, 1600000010},
+    };
+    const std::string source = hostFolder("C:\\src");
+    std::mt19937 rng(7);
+    for (const SourceFile& f : files) {
+        const std::string host = source + "/" + f.relative;
+        fs::create_directories(fs::path(host).parent_path());
+        std::string content(f.size, '\0');
+        for (char& c : content) c = static_cast<char>(rng() % 7 == 0 ? rng() : 'a' + rng() % 3);
+        std::ofstream(host, std::ios::binary) << content;
+        struct timespec times[2] = {{f.mtime, 0}, {f.mtime, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+        ASSERT_TRUE(HostSetFileAttributes(host, f.attributes));
+    }
+
+    const std::string archive = dir_ + "/payload.nvz";
+    const std::string program = binDir() + "/nvini";
+    const std::string installer = dir_ + "/installer";
+    ToolRun r = run(tool_ + " create " + archive + " " + source);
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = run(tool_ + " append " + program + " " + archive + " " + installer);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(readFile(installer), readFile(program) + readFile(archive));
+    EXPECT_EQ(run(installer + " 2>/dev/null").status, 2) << "the program part must still run";
+
+    r = run(tool_ + " list " + installer);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const size_t presetup = r.output.find("Presetup\\Narvi.ini");
+    const size_t data = r.output.find("Data\\readme.txt");
+    ASSERT_NE(presetup, std::string::npos) << r.output;
+    ASSERT_NE(data, std::string::npos) << r.output;
+    EXPECT_LT(r.output.find("Presetup\\Enu.lng"), data) << "Presetup entries come first";
+
+    const std::string out = hostFolder("C:\\out");
+    r = run(tool_ + " extract " + installer + " " + out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const SourceFile& f : files) {
+        const std::string a = source + "/" + f.relative;
+        const std::string b = out + "/" + f.relative;
+        ASSERT_TRUE(fs::exists(b)) << f.relative;
+        EXPECT_EQ(readFile(a), readFile(b)) << f.relative;
+        struct stat st;
+        ASSERT_EQ(::stat(b.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, f.mtime) << f.relative;
+        EXPECT_EQ(HostGetFileAttributes(b), f.attributes) << f.relative;
+    }
+}
+
+TEST_F(NvArchiveToolTest, FailuresExitWithTheMessage) {
+    const std::string plain = dir_ + "/plain";
+    std::ofstream(plain) << "no archive here";
+    ToolRun r = run(tool_ + " list " + plain);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("It's a not Narv ZIP archive!"), std::string::npos) << r.output;
+    r = run(tool_ + " list " + dir_ + "/missing");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("Can't open ZIP file!"), std::string::npos) << r.output;
+
+    NvArchiveWriter writer(dir_ + "/evil.nvz");
+    writer.addData("Data\\fine.txt", "ok", 0x21 << 16, 0x20);
+    writer.addData("..\\..\\escape.txt", "bad", 0x21 << 16, 0x20);
+    ASSERT_TRUE(writer.finish());
+    const std::string out = dir_ + "/out";
+    fs::create_directory(out);
+    r = run(tool_ + " extract " + dir_ + "/evil.nvz " + out);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("Can't extract file \"..\\..\\escape.txt\"."), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir_ + "/escape.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/escape.txt"));
+    EXPECT_EQ(readFile(out + "/Data/fine.txt"), "ok");
+
+    EXPECT_EQ(run(tool_ + " bogus").status, 2);
+}
+
+}  // namespace
