@@ -56,6 +56,15 @@ std::string traceLine(int64_t frame, const Game& game) {
     json.add("idleTimer", game.idleTimer);
     json.add("returnMode", static_cast<int64_t>(game.returnMode));
     json.add("gameInProgress", game.gameInProgress);
+    json.add("settingsReturnMode", static_cast<int64_t>(game.settingsReturnMode));
+    json.add("storyIndex", static_cast<int64_t>(game.storyIndex));
+    json.add("storyAdvancing", game.storyAdvancing);
+    json.add("creditIndex", static_cast<int64_t>(game.creditIndex));
+    json.add("creditScroll", game.creditScroll);
+    json.add("volumeEditing", game.volumeEditing);
+    json.add("musicVolume", game.musicVolume);
+    json.add("soundVolume", game.soundVolume);
+    json.add("gameOverTimer", game.gameOverTimer);
     json.add("musicNumber", static_cast<int64_t>(game.musicNumber));
     json.add("musicChangePending", game.musicChangePending);
     return json.text();

@@ -1,0 +1,242 @@
+// The menus, stories and credits driven through the Game with scripted keys
+// and fixed frame times, headless. Pictures are missing in these tests (the
+// boxes go to standard error); the screens' behaviour does not depend on them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/frontend/menus.h"
+#include "game/render/gl_draw.h"
+#include "game/shell/settings.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace {
+
+class Frontend : public HeadlessGame {
+protected:
+    void SetUp() override {
+        HeadlessGame::SetUp();
+        run(1, 0.0f);  // the first frame runs with dt 0
+    }
+
+    // Presses a key for one frame, then releases it for one frame.
+    void tap(const char* key) {
+        press(key);
+        run(1, 0.016f);
+        release(key);
+        run(1, 0.016f);
+    }
+
+    // Runs until the mode changes or `seconds` pass; returns the seconds run.
+    float runUntilModeChanges(float seconds, float dt = 0.05f) {
+        const int32_t start = game->mode;
+        float t = 0.0f;
+        while (t < seconds && game->mode == start) {
+            run(1, dt);
+            t += dt;
+        }
+        return t;
+    }
+};
+
+TEST_F(Frontend, ExitThroughTheCreditsSavesTheSettings) {
+    tap("Down");
+    tap("Down");
+    EXPECT_EQ(game->selectedItem, 3);
+    press("Enter");
+    run(1, 0.016f);
+    EXPECT_EQ(game->mode, kModeCredits);
+    EXPECT_EQ(game->returnMode, kModeQuit);
+    release("Enter");
+    run(1, 0.016f);
+    EXPECT_EQ(game->mode, kModeCredits) << "Enter held into the credits must not skip them";
+    press("Space");
+    EXPECT_TRUE(run(2, 0.016f)) << "a new key ends the credits in quit, and quit ends the program";
+    for (const char* name : {"xres", "yres", "bitdepth", "music_vol", "sound_vol"}) {
+        EXPECT_NE(ReadSetting(name), -1) << name << " was not saved";
+    }
+    EXPECT_EQ(ReadSetting("xres"), 800);
+    EXPECT_EQ(ReadSetting("music_vol"), 80);
+    EXPECT_EQ(ReadSetting("availlevel"), -1) << "availlevel is written as held in memory";
+}
+
+TEST_F(Frontend, HoldingDownMovesOneStepAndEnterWinsOverDown) {
+    press("Down");
+    run(30, 0.016f);
+    EXPECT_EQ(game->selectedItem, 2) << "a held key moves once";
+    release("Down");
+    run(1, 0.016f);
+    press("Down");
+    press("Enter");
+    run(1, 0.016f);
+    EXPECT_EQ(game->mode, kModeSettings) << "Enter on item 2 wins over Down in the same frame";
+    EXPECT_EQ(game->settingsReturnMode, kModeMainMenu);
+}
+
+TEST_F(Frontend, EditingTheMusicVolume) {
+    tap("Down");
+    tap("Enter");  // settings
+    ASSERT_EQ(game->mode, kModeSettings);
+    tap("Enter");  // volume
+    ASSERT_EQ(game->mode, kModeVolume);
+    ASSERT_EQ(game->selectedItem, 13);
+    tap("Enter");
+    ASSERT_TRUE(game->volumeEditing);
+    press("Up");
+    run(1, 0.016f);  // the volume screen's entry frame counts as 0 s only once; this one counts
+    run(61, 1.0f / 61.0f);
+    release("Up");
+    run(1, 0.016f);
+    EXPECT_FLOAT_EQ(game->musicVolume, 100.0f) << "one second of Up from 80 reaches 100 and stops there";
+    char text[32];
+    formatVolumeItem(text, sizeof text, 13, game->musicVolume);
+    EXPECT_STREQ(text, "ZENE:   100% ");
+    formatVolumeItem(text, sizeof text, 14, 5.9f);
+    EXPECT_STREQ(text, "HANGOK:   5%");
+    tap("Enter");
+    EXPECT_FALSE(game->volumeEditing);
+    tap("Down");
+    tap("Down");
+    tap("Enter");  // back
+    EXPECT_EQ(game->mode, kModeSettings);
+    tap("Down");
+    tap("Down");
+    tap("Enter");  // back to the settings' return mode
+    EXPECT_EQ(game->mode, kModeMainMenu);
+    game->setMode(kModeQuit);
+    run(1, 0.016f);
+    EXPECT_EQ(ReadSetting("music_vol"), 100);
+}
+
+TEST_F(Frontend, VolumeGaugePicturesFollowTheVolume) {
+    gfx::Recorder recorder(true);
+    gfx::ScopedRecording scope(recorder);
+    game->setMode(kModeVolume);
+    for (int i = 0; i < MenuTextures::kSlotCount; ++i) game->menuTextures.slot[i] = 1000 + i;
+    const struct {
+        float music, sound;
+        int musicSlot, soundSlot;
+    } cases[] = {{100, 100, 44, 33}, {0, 0, 34, 23}, {79.9f, 10, 41, 24}, {250, -30, 44, 23}};
+    for (const auto& c : cases) {
+        game->musicVolume = c.music;
+        game->soundVolume = c.sound;
+        recorder.clearCalls();
+        volumeFrame(*game, 0.0f, 1.0f);
+        std::vector<unsigned> bound;
+        for (const auto& q : recorder.quads) bound.push_back(q.state.boundTexture[0]);
+        ASSERT_GE(bound.size(), 2u);
+        EXPECT_EQ(bound[bound.size() - 2], 1000u + c.musicSlot) << "music " << c.music;
+        EXPECT_EQ(bound[bound.size() - 1], 1000u + c.soundSlot) << "sound " << c.sound;
+    }
+}
+
+TEST_F(Frontend, StoriesRunTheirStandAndSlideTimes) {
+    const struct {
+        int32_t mode;
+        float seconds;
+    } cases[] = {{kModeIntro, 91.0f}, {kModeOutro, 98.0f}};
+    for (const auto& c : cases) {
+        game->setMode(c.mode);
+        game->returnMode = kModeLevelChoice;
+        run(1, 0.0f);
+        // dt = 1/64 s adds up exactly; each stand ends in the frame after its time is passed.
+        const float dt = 1.0f / 64.0f;
+        const float t = runUntilModeChanges(200.0f, dt);
+        EXPECT_NEAR(t, c.seconds, 18 * dt) << "story mode " << c.mode;
+        EXPECT_EQ(game->mode, kModeLevelChoice);
+    }
+}
+
+TEST_F(Frontend, EscapeEndsAStoryEvenWhenHeldFromBefore) {
+    press("Escape");
+    run(1, 0.016f);
+    game->setMode(kModeIntro);
+    game->returnMode = kModeMainMenu;
+    run(1, 0.016f);
+    EXPECT_EQ(game->mode, kModeMainMenu);
+}
+
+TEST_F(Frontend, IdleCreditsBringTheFirstLineInAfterElevenSeconds) {
+    run(1201, 0.05f);  // a little over 60 s
+    ASSERT_EQ(game->mode, kModeCredits);
+    run(1, 0.0f);
+    run(220, 0.05f);  // 11 s: 1 s pause, 10 s of scrolling from -400
+    EXPECT_EQ(game->creditIndex, 1);
+    EXPECT_FLOAT_EQ(game->creditScroll, 0.0f);
+}
+
+TEST_F(Frontend, CreditsEndAtTheMarkerAndNeverStepPastIt) {
+    game->setMode(kModeCredits);
+    game->returnMode = kModeMainMenu;
+    run(1, 0.0f);
+    const float t = runUntilModeChanges(400.0f, 0.05f);
+    EXPECT_EQ(game->mode, kModeMainMenu);
+    EXPECT_EQ(game->creditIndex, 37);
+    // 2550 + 400 units at 40 per second, plus every pause.
+    float pauses = 0.0f;
+    for (const CreditEntry& e : game->credits) pauses += e.pause;
+    EXPECT_NEAR(t, (2550.0f + 400.0f) / 40.0f + pauses, 0.1f + 37 * 0.05f);
+    run(100, 0.05f);  // the credits fade as the previous mode past their end
+    EXPECT_EQ(game->creditIndex, 37);
+}
+
+TEST_F(Frontend, LevelChoiceWithNoProgressShowsGreyLevelsAndIgnoresThem) {
+    game->availableLevels = -1;
+    tap("Enter");  // new game
+    ASSERT_EQ(game->mode, kModeLevelChoice);
+    for (int i = 1; i <= 5; ++i) game->menuTextures.slot[i] = 500 + i;
+    gfx::Recorder recorder(true);
+    gfx::ScopedRecording scope(recorder);
+    run(1, 0.016f);
+    std::vector<unsigned> pictures;
+    for (const auto& q : recorder.quads) {
+        if (q.state.boundTexture[0] > 500 && q.state.boundTexture[0] <= 505) pictures.push_back(q.state.boundTexture[0]);
+    }
+    EXPECT_EQ(pictures, (std::vector<unsigned>{501, 503, 505})) << "first level, grey second and third";
+    ASSERT_EQ(game->selectedItem, 17) << "the level choice starts on the first level";
+    tap("Down");  // item 18: the second level, not yet open
+    ASSERT_EQ(game->selectedItem, 18);
+    tap("Enter");
+    EXPECT_EQ(game->mode, kModeLevelChoice);
+    tap("Down");
+    tap("Enter");  // item 19
+    EXPECT_EQ(game->mode, kModeLevelChoice);
+    tap("Up");
+    tap("Up");
+    ASSERT_EQ(game->selectedItem, 17);
+    tap("Enter");  // item 17 with -1: the first level at once, no intro
+    EXPECT_EQ(game->mode, kModeLevelPlay);
+    EXPECT_EQ(game->previousMode, kModeLoading);
+    EXPECT_EQ(game->availableLevels, 1);
+    EXPECT_TRUE(game->gameInProgress);
+    EXPECT_FLOAT_EQ(renderer->zoom, 0.4f);
+}
+
+TEST_F(Frontend, FirstLevelWithProgressZeroPlaysTheIntroFirst) {
+    game->availableLevels = 0;
+    tap("Enter");
+    ASSERT_EQ(game->mode, kModeLevelChoice);
+    tap("Enter");  // item 17
+    EXPECT_EQ(game->mode, kModeIntro);
+    EXPECT_EQ(game->availableLevels, 1);
+    EXPECT_EQ(game->returnMode, kModeLevelPlay);
+    tap("Escape");
+    EXPECT_EQ(game->mode, kModeLevelPlay) << "the intro's end starts the first level";
+    EXPECT_EQ(game->levelIndex, 0);
+}
+
+TEST_F(Frontend, GameOverLastsSevenSecondsOrUntilEscape) {
+    game->setMode(kModeGameOver);
+    run(1, 0.0f);
+    const float t = runUntilModeChanges(20.0f, 0.01f);
+    EXPECT_NEAR(t, 7.0f, 0.02f);
+    EXPECT_EQ(game->mode, kModeMainMenu);
+    game->setMode(kModeGameOver);
+    run(1, 0.0f);
+    press("Escape");
+    run(1, 0.01f);
+    EXPECT_EQ(game->mode, kModeMainMenu);
+}
+
+}  // namespace
