@@ -1,0 +1,25 @@
+// artgen FONT.ttf OUTDIR [PREVIEWDIR]: draws every picture of "menu.dat" (except
+// the font) into OUTDIR as Targa files; PNG copies go to PREVIEWDIR if given.
+#include <cstdio>
+#include <string>
+
+#include "tools/artgen/draw.h"
+#include "tools/artgen/pictures.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: artgen FONT.ttf OUTDIR [PREVIEWDIR]\n");
+    return 2;
+  }
+  artgen::setTextFont(argv[1]);
+  const std::string outDir = argv[2];
+  for (const artgen::Picture& p : artgen::allPictures()) {
+    const artgen::Image img = artgen::renderPicture(p);
+    if (!artgen::writeFile(outDir + "/" + p.name, artgen::encodeTarga(img))) return 1;
+    if (argc > 3) {
+      const std::string png = std::string(argv[3]) + "/" + p.name.substr(0, p.name.size() - 4) + ".png";
+      artgen::writePng(img, png);
+    }
+  }
+  return 0;
+}
