@@ -79,7 +79,9 @@ void clickControl(Dialog& dialog, int id) {
     Fl::handle(FL_RELEASE, win);
 }
 
-void pressKey(Dialog& dialog, int key, int state) {
+void pressKey(Dialog& dialog, int key, int state) { pressKey(dialog.window(), key, state); }
+
+void pressKey(Fl_Window* window, int key, int state) {
     static char text[2];
     text[0] = (key > 0 && key < 128) ? static_cast<char>(key) : '\0';
     if (key == FL_Escape) text[0] = 27;
@@ -89,12 +91,17 @@ void pressKey(Dialog& dialog, int key, int state) {
     Fl::e_state = state;
     Fl::e_text = text;
     Fl::e_length = text[0] != '\0' ? 1 : 0;
-    Fl::handle(FL_KEYBOARD, dialog.window());
+    Fl::handle(FL_KEYBOARD, window);
     Fl::e_state = 0;
 }
 
 void clickCloseButton(Dialog& dialog) {
-    Fl_Window* win = dialog.window();
+    clickCloseButton(dialog.window());
+    // Let the toolkit read the message and run the close handling.
+    for (int i = 0; i < 20 && dialog.window()->shown() && !dialog.ended(); ++i) Fl::wait(0.01);
+}
+
+void clickCloseButton(Fl_Window* win) {
     if (!win->shown()) return;
     // The same client message a window manager sends for its close button.
     XEvent event;
@@ -107,8 +114,6 @@ void clickCloseButton(Dialog& dialog) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(fl_display, fl_xid(win), False, NoEventMask, &event);
     XFlush(fl_display);
-    // Let the toolkit read the message and run the close handling.
-    for (int i = 0; i < 20 && win->shown() && !dialog.ended(); ++i) Fl::wait(0.01);
 }
 
 void chooseItem(Dialog& dialog, int id, int index) {

@@ -26,6 +26,9 @@ void clickControl(Dialog& dialog, int id);
 void pressKey(Dialog& dialog, int key, int state = 0);
 // The window manager's close request (the title bar's close button).
 void clickCloseButton(Dialog& dialog);
+// The same for any toolkit window (message boxes, which hold their dialog inside).
+void pressKey(Fl_Window* window, int key, int state = 0);
+void clickCloseButton(Fl_Window* window);
 // Picks a list entry as a user would (selection plus the change event).
 void chooseItem(Dialog& dialog, int id, int index);
 // Lets the toolkit process what is pending for up to `seconds`.
