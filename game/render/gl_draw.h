@@ -20,7 +20,9 @@
 // the first stored row of an image (the bottom of a bottom-left-origin Targa).
 //
 // The recorder is the one process-wide hook of the layer: a test instrument,
-// installed and removed by ScopedRecording on the drawing thread.
+// installed and removed by ScopedRecording on the drawing thread. OpenGL calls
+// made outside this layer are invisible to it, and its tracked state then
+// differs from the context's.
 #pragma once
 
 #include <cstdint>
