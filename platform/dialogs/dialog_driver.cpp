@@ -123,9 +123,10 @@ void chooseItem(Dialog& dialog, int id, int index) {
     w->do_callback();
 }
 
-bool saveDialogPicture(Dialog& dialog, const std::string& pngPath) {
-    Fl_Window* win = dialog.window();
-    if (!win->shown()) return false;
+bool saveDialogPicture(Dialog& dialog, const std::string& pngPath) { return saveWindowPicture(dialog.window(), pngPath); }
+
+bool saveWindowPicture(Fl_Window* win, const std::string& pngPath) {
+    if (win == nullptr || !win->shown()) return false;
     win->redraw();
     Fl::flush();
     win->make_current();

@@ -36,5 +36,6 @@ void settle(double seconds = 0.05);
 
 // Writes the dialog's client area as a PNG file; false when it cannot.
 bool saveDialogPicture(Dialog& dialog, const std::string& pngPath);
+bool saveWindowPicture(Fl_Window* window, const std::string& pngPath);
 
 }  // namespace platform

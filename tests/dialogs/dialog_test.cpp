@@ -10,6 +10,7 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -340,6 +341,8 @@ TEST_F(DialogTest, ModelessDialogWithProgress) {
 struct BoxDriver {
     int key;
     int waited = 0;
+    std::string picture;  // when set, a picture of the box is saved first
+    bool saved = false;
 };
 
 void answerBox(void* data) {
@@ -348,6 +351,10 @@ void answerBox(void* data) {
     if (box == nullptr || !box->shown()) {
         if (++driver->waited < 200) Fl::repeat_timeout(0.02, answerBox, data);
         return;
+    }
+    if (!driver->picture.empty()) {
+        settle(0.1);
+        driver->saved = saveWindowPicture(box, driver->picture);
     }
     if (driver->key == 0) {
         clickCloseButton(box);
@@ -389,6 +396,41 @@ TEST_F(DialogTest, MessageBoxAnswers) {
         EXPECT_EQ(messageAnswerName(answer), std::string(messageAnswerName(c.expected)))
             << "buttons " << static_cast<int>(c.buttons) << " key " << c.key;
     }
+}
+
+// Pictures of a dialog with every control kind and of a message box, for
+// people to look at: written to PIRKEL_SHOT_DIR when it is set.
+TEST_F(DialogTest, Pictures) {
+    const char* dir = std::getenv("PIRKEL_SHOT_DIR");
+    const std::string folder = dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+    Dialog d(everyKind());
+    d.setText(100, "Telep\xEDt\xE9s folyamatban...");
+    d.setText(102, "C:\\Program Files\\Pirkel");
+    d.setText(103, "Els\xF5 sor\r\nM\xE1sodik sor, amely el\xE9g hossz\xFA ahhoz, hogy t\xF6rdelni kelljen.");
+    for (const char* item : {"640x480", "800x600"}) d.addItem(104, item);
+    d.setSelection(104, 1);
+    for (const char* item : {"Kell\xE9kek", "J\xE1t\xE9kok", "Eszk\xF6z\xF6k", "Zene"}) d.addItem(105, item);
+    d.setSelection(105, 1);
+    d.setProgress(106, 40);
+    d.setChecked(107, true);
+    d.setImage(108, messageBoxIcon(MsgIcon::Warning));
+    d.setText(109, "csak olvashat\xF3");
+    bool saved = false;
+    runModalScripted(d, {[] { settle(0.2); }, [&] { saved = saveDialogPicture(d, folder + "/dialog_every_kind.png"); },
+                         [&] { d.end(0); }});
+    EXPECT_TRUE(saved);
+
+    MessageBoxRequest request;
+    request.caption = "Narv Uninstaller";
+    request.text = "Are you sure you want to completely remove the selected application and all of its components?";
+    request.icon = MsgIcon::Question;
+    request.buttons = MsgButtons::YesNo;
+    request.defaultAnswer = MsgAnswer::Yes;
+    BoxDriver driver{FL_Enter};
+    driver.picture = folder + "/message_box.png";
+    Fl::add_timeout(0.05, answerBox, &driver);
+    EXPECT_EQ(showDialogMessageBox(request), MsgAnswer::Yes);
+    EXPECT_TRUE(driver.saved);
 }
 
 TEST_F(DialogTest, NonInteractiveModeWinsOverTheDialogBackend) {
