@@ -159,8 +159,9 @@ bool isMixablePcm(const WaveFormat& f) {
     if (f.channels != 1 && f.channels != 2) return false;
     if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return false;
     if (f.samplesPerSec < kMinSampleRate || f.samplesPerSec > kMaxSampleRate) return false;
-    if (f.blockAlign != f.channels * f.bitsPerSample / 8) return false;
-    return f.avgBytesPerSec == f.samplesPerSec * f.blockAlign;
+    // The byte rate is not looked at: writers often get it wrong and the mixer
+    // needs only the frame size.
+    return f.blockAlign == f.channels * f.bitsPerSample / 8;
 }
 
 float volumeToGain(int32_t hundredthsDb) {
@@ -260,6 +261,13 @@ bool SoundBuffer::unlock() {
     if (!locked_) return false;
     std::memcpy(voice_->data.data() + lockOffset_, staging_.data(), staging_.size());
     locked_ = false;
+    return true;
+}
+
+bool SoundBuffer::copyOut(uint32_t offset, uint32_t bytes, uint8_t* out) const {
+    if (offset > size_ || bytes > size_ - offset) return false;
+    std::lock_guard<std::mutex> lock(mixer_->mutex);
+    std::memcpy(out, voice_->data.data() + offset, bytes);
     return true;
 }
 

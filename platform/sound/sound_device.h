@@ -55,7 +55,8 @@ constexpr uint32_t kMaxSampleRate = 200000;
 WaveFormat outputFormat();
 
 // True for a PCM format the mixer can play: 1 or 2 channels, 8 or 16 bits, a
-// rate from 100 to 200,000, block alignment and byte rate consistent.
+// rate from 100 to 200,000, and the block alignment of that frame. The byte
+// rate is informational and not checked.
 bool isMixablePcm(const WaveFormat& format);
 
 // Linear gain of a volume in hundredths of a decibel (0 at -10000 and below).
@@ -133,6 +134,11 @@ public:
     // buffer, or a lock is already held. `unlock` writes it into the buffer.
     uint8_t* lock(uint32_t offset, uint32_t bytes);
     bool unlock();
+
+    // Copies bytes [offset, offset + bytes) of the buffer as they are now into
+    // `out` (for inspection; it takes no lock of the range). False when the
+    // range is not inside the buffer.
+    bool copyOut(uint32_t offset, uint32_t bytes, uint8_t* out) const;
 
     // Replaces the position notifications (an empty list removes them). False
     // without the notify capability, while playing, or for an offset outside

@@ -1,0 +1,227 @@
+#include "game/audio/music_stream.h"
+
+#include <cstdlib>
+
+#include "game/audio/sound_system.h"
+
+namespace game {
+
+namespace {
+
+std::list<MusicStream*>& registry() {
+    static std::list<MusicStream*> streams;
+    return streams;
+}
+
+// The one fade of the program: its stream, target level and step per tick.
+struct FadeSlot {
+    MusicStream* stream = nullptr;  // nullptr when no fade runs
+    int32_t target = 0;             // relative level at the end
+    int32_t step = 0;               // added at every tick
+};
+
+FadeSlot& fadeSlot() {
+    static FadeSlot slot;
+    return slot;
+}
+
+}  // namespace
+
+const std::list<MusicStream*>& musicRegistry() { return registry(); }
+
+MusicStream* MusicStream::fadingStream() { return fadeSlot().stream; }
+
+MusicStream::MusicStream(platform::TimerQueue* window, std::unique_ptr<platform::SoundBuffer> buffer,
+                         const std::string& path)
+    : buffer_(std::move(buffer)), window_(window), path_(path) {
+    source_.open(path);  // the probe has just opened this file; the result is not looked at
+    if (buffer_) {
+        registryEntry_ = registry().insert(registry().end(), this);
+        registered_ = true;
+    }
+}
+
+MusicStream::~MusicStream() {
+    if (fadeSlot().stream == this) finishFade();
+    if (playing_) fadeOutAndStop(0);
+    // Also when the buffer was not playing: the decoder below must never be
+    // closed while a worker thread can still read it.
+    stop();
+    buffer_.reset();
+    source_.close();
+    if (registered_) registry().erase(registryEntry_);
+}
+
+bool MusicStream::start(int32_t fadeMs) {
+    wantPlaying_ = true;
+    // A started stream is not to be stopped by the end of an earlier fade-out.
+    stopAfterFade_ = false;
+    if (attenuation_ == kMutedAttenuation || !buffer_) return true;
+    if (worker_.joinable()) return true;  // already streaming
+
+    events_ = std::make_shared<platform::EventSet>(3);
+    events_->reset(kStopEvent);
+    worker_ = std::thread(&MusicStream::workerMain, this, events_);
+    if (!buffer_->setNotifications({{kHalfBytes, events_, kFirstHalfDue}, {0, events_, kSecondHalfDue}})) {
+        return false;
+    }
+    if (!buffer_->play(true)) return false;
+    setRelativeLevel(kQuietLevel);
+    fade(*this, 0, fadeMs);
+    playing_ = true;
+    return true;
+}
+
+void MusicStream::fadeOutAndStop(int32_t fadeMs) {
+    if (!buffer_) return;
+    wantPlaying_ = false;
+    if (fadeMs == 0) stop();
+    // Set before the fade starts: a fade that finishes at once stops the stream too.
+    stopAfterFade_ = true;
+    fade(*this, kQuietLevel, fadeMs);
+}
+
+void MusicStream::setAttenuation(int32_t a) {
+    if (attenuation_ == kMutedAttenuation && wantPlaying_) {
+        attenuation_ = a;
+        start(0);
+    }
+    if (a == kMutedAttenuation && wantPlaying_) {
+        fadeOutAndStop(0);
+        wantPlaying_ = true;  // a later volume above 0 starts the track again
+    }
+    attenuation_ = a;
+    setRelativeLevel(relativeLevel_);
+}
+
+void MusicStream::stop() {
+    playing_ = false;
+    if (events_) events_->set(kStopEvent);
+    if (buffer_ && buffer_->isPlaying()) buffer_->stop();
+    if (worker_.joinable()) {
+        // The worker ends as soon as it sees the stop event; it only takes
+        // longer while it decodes one half (milliseconds). It is joined
+        // without a time limit: it uses this stream's decoder and buffer, so
+        // leaving it running behind a closed decoder is not an option.
+        worker_.join();
+    }
+    if (events_) {
+        if (buffer_) buffer_->setNotifications({});
+        events_.reset();
+    }
+}
+
+void MusicStream::setRelativeLevel(int32_t r) {
+    relativeLevel_ = r;
+    // A volume outside the device's range is refused and the buffer keeps its
+    // previous volume.
+    if (buffer_) buffer_->setVolume(-attenuation_ - r);
+}
+
+void MusicStream::workerMain(std::shared_ptr<platform::EventSet> events) {
+    for (;;) {
+        switch (events->waitAny()) {
+        case kStopEvent:
+            events->reset(kStopEvent);
+            return;
+        case kFirstHalfDue:
+            events->reset(kFirstHalfDue);
+            fillHalf(0);
+            break;
+        case kSecondHalfDue:
+            events->reset(kSecondHalfDue);
+            fillHalf(kHalfBytes);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MusicStream::fillHalf(uint32_t offset) {
+    uint8_t* destination = buffer_->lock(offset, kHalfBytes);
+    if (!destination) return;
+    const int32_t half = static_cast<int32_t>(kHalfBytes);
+    int32_t filled = source_.read(destination, half);
+    // Loop the file until the half is full. A pass right after a restart that
+    // yields nothing (an empty or broken file) ends the fill; the rest of the
+    // half keeps its older samples.
+    while (filled < half) {
+        source_.restart();
+        const int32_t got = source_.read(destination + filled, half - filled);
+        if (got <= 0) break;
+        filled += got;
+    }
+    buffer_->unlock();
+}
+
+// ---- The fade slot ----
+
+void MusicStream::fade(MusicStream& stream, int32_t target, int32_t ms) {
+    if (fadeSlot().stream) finishFade();
+    const int32_t current = stream.relativeLevel_;
+    if (ms == 0) {
+        stream.setRelativeLevel(target);
+        return;
+    }
+    // Durations below one tick (not used by the game) take one tick.
+    const int32_t ticks = ms / static_cast<int32_t>(kFadeTickMs) > 0 ? ms / static_cast<int32_t>(kFadeTickMs) : 1;
+    const int32_t step = (target - current) / ticks;
+    FadeSlot& slot = fadeSlot();
+    slot.stream = &stream;
+    slot.target = target;
+    slot.step = step;
+    stream.fadeDone_ = false;
+    if (step == 0 || !stream.window_) {
+        // Nothing to step (for example a fade-out of a stream already at 4000
+        // after music volume 0): a fade that never reaches its target would
+        // keep a pending track change waiting forever, so it ends now.
+        finishFade();
+        return;
+    }
+    stream.window_->set(kFadeTimerId, kFadeTickMs, [](int) { fadeTick(); });
+}
+
+void MusicStream::fadeTick() {
+    FadeSlot& slot = fadeSlot();
+    if (!slot.stream) return;
+    const int32_t next = slot.stream->relativeLevel_ + slot.step;
+    slot.stream->setRelativeLevel(next);
+    if (std::abs(next - slot.target) < std::abs(slot.step)) finishFade();
+}
+
+void MusicStream::finishFade() {
+    FadeSlot& slot = fadeSlot();
+    MusicStream* stream = slot.stream;
+    if (!stream) return;
+    if (stream->window_) stream->window_->kill(kFadeTimerId);
+    slot.stream = nullptr;
+    stream->setRelativeLevel(slot.target);
+    if (stream->stopAfterFade_) stream->stop();
+    stream->fadeDone_ = true;
+}
+
+// ---- Opening ----
+
+std::unique_ptr<MusicStream> openMusic(SoundSystem& system, const std::string& path) {
+    {
+        // The probe only tells whether the file decodes; it is closed again.
+        OggSource probe;
+        if (!probe.open(path)) return nullptr;
+    }
+    platform::SoundDevice* device = system.device();
+    std::unique_ptr<platform::SoundBuffer> buffer;
+    if (device) {
+        platform::BufferDesc desc;
+        desc.flags = platform::kBufferSoftwareMix | platform::kBufferVolumeControl | platform::kBufferPositionNotify;
+        desc.bytes = MusicStream::kBufferBytes;
+        desc.format = platform::outputFormat();
+        buffer = device->createBuffer(desc);
+    }
+    if (!buffer) return std::make_unique<MusicStream>(system.window(), nullptr, path);
+    auto stream = std::make_unique<MusicStream>(system.window(), std::move(buffer), path);
+    stream->setAttenuation(system.musicAttenuation());
+    return stream;
+}
+
+}  // namespace game
