@@ -212,4 +212,36 @@ TEST(MenuTexturePixels, KeyedPixelsShowWhatIsBehind) {
     gfx::setBlending(false);
 }
 
+TEST(MenuTexturePixels, GreyPicturesOfOddWidthKeepTheirRows) {
+    // 3 × 2 grey picture: rows of 3 bytes only come out right with unpack alignment 1.
+    Renderer& r = fixtures::glRenderer();
+    fixtures::TempDir dir;
+    const std::string pack = dir.file("menu.dat");
+    const Bytes stored = {10, 60, 110, 160, 210, 250};  // bottom row first
+    fixtures::writePack(pack, {{"grey.tga", targa::encodeTarga(fixtures::image(3, 3, 2, 8, stored))}});
+    MenuTextures textures;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadMenuTexture(textures, 0, "grey.tga", pack.c_str()));
+    testing::internal::GetCapturedStdout();
+
+    gfx::clear();
+    gfx::setBlending(false);
+    gfx::setTexturing(true);
+    gfx::setColour(1, 1, 1, 1);
+    gfx::bindTexture(textures.slot[0]);
+    gfx::drawRect(r, 0, 0, 300, 200, 0, 1, 1, 0);  // t = 1 (the last stored row) at the top
+    const auto frame = gfx::readBackBuffer(800, 600);
+    struct Sample {
+        int x, y;
+        int grey;
+    };
+    const Sample samples[] = {{50, 50, 160}, {150, 50, 210}, {250, 50, 250},
+                              {50, 150, 10}, {150, 150, 60}, {250, 150, 110}};
+    for (const Sample& s : samples) {
+        const auto p = fixtures::pixelAt(frame, s.x, s.y);
+        EXPECT_NEAR(p[0], s.grey, 2) << "at " << s.x << ", " << s.y;
+        EXPECT_EQ(p[0], p[2]) << "luminance gives grey at " << s.x << ", " << s.y;
+    }
+}
+
 }  // namespace
