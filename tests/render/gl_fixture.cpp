@@ -32,15 +32,13 @@ void APIENTRY clientActiveStub(GLenum) {}
 Renderer& glRenderer() {
     if (!shared()) {
         auto renderer = std::make_unique<Renderer>();
-        const bool ok = renderer->createWindow() && renderer->open(800, 600, 32, false);
-        int w = 0;
-        int h = 0;
-        renderer->window.drawableSize(w, h);
-        if (!ok || w != 800 || h != 600) {
-            ADD_FAILURE() << "no headless 800 x 600 OpenGL window (SDL_VIDEODRIVER=offscreen): " << w << " x " << h;
-        }
-        // The window-mode viewport is the client area at context creation
-        // (400 x 300 here); pixel checks use the whole 800 x 600 back buffer.
+        // The window is made 800 x 600 from the start: the offscreen driver's
+        // surface keeps the size it was created with (400 x 300 from
+        // createWindow) even after the window is resized, and pixel checks
+        // count on the whole 800 x 600 back buffer being the view.
+        const bool ok = renderer->window.initVideo() && renderer->window.create("render tests", 800, 600, 32) &&
+                        renderer->createWindow() && renderer->open(800, 600, 32, false);
+        if (!ok) ADD_FAILURE() << "no headless OpenGL window (SDL_VIDEODRIVER=offscreen)";
         glViewport(0, 0, 800, 600);
         shared() = std::move(renderer);
     }
