@@ -57,6 +57,8 @@ void ensureToolkit() {
     if (ready) return;
     ready = true;
     fl_open_display();
+    // Enables Fl::awake from worker threads (postToDialogThread).
+    Fl::lock();
     Fl::set_labeltype(kPlainLabel, drawPlainLabel, measurePlainLabel);
     // The classic dialog face colour.
     Fl::background(212, 208, 200);
@@ -162,7 +164,9 @@ protected:
             fl_pop_clip();
         }
         if (label() != nullptr && label()[0] != '\0') {
-            Fl_Align a = FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP;
+            // A centred picture style also centres the text block vertically.
+            Fl_Align a = FL_ALIGN_INSIDE | FL_ALIGN_WRAP;
+            if (!(style_ & kStyleCenterImage)) a |= FL_ALIGN_TOP;
             if (style_ & kStyleCenter) {
                 a |= 0;  // centred horizontally is FLTK's default
             } else if (style_ & kStyleRight) {
@@ -282,6 +286,23 @@ void pumpDialogEvents() {
 }
 
 void waitDialogEvents(double seconds) { Fl::wait(seconds); }
+
+namespace {
+
+void runPosted(void* data) {
+    std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
+    if (*work) (*work)();
+}
+
+}  // namespace
+
+void postToDialogThread(std::function<void()> work) {
+    auto* heap = new std::function<void()>(std::move(work));
+    if (Fl::awake(runPosted, heap) != 0) {
+        // The toolkit's queue is full; the work is dropped rather than run on the wrong thread.
+        delete heap;
+    }
+}
 
 void screenSize(int& width, int& height) {
     ensureToolkit();

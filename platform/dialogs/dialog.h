@@ -50,6 +50,13 @@ void pumpDialogEvents();
 // Waits up to `seconds` for events and processes them.
 void waitDialogEvents(double seconds);
 
+// Runs `work` on the thread that shows the dialogs, during its next event
+// processing (a modal loop or pumpDialogEvents). Safe to call from any
+// thread: worker threads report progress to a dialog this way and never touch
+// the toolkit themselves. Call dialogDisplayAvailable() and create the first
+// dialog on the dialog thread before starting workers.
+void postToDialogThread(std::function<void()> work);
+
 // Size of the screen the dialogs appear on, in pixels.
 void screenSize(int& width, int& height);
 

@@ -54,7 +54,7 @@ enum ControlStyle : uint32_t {
     kStyleGroupStart = 1u << 10, // radio button: starts a new group
     kStyleHidden = 1u << 11,     // control starts hidden
     kStyleDisabled = 1u << 12,   // control starts disabled
-    kStyleCenterImage = 1u << 13,// static/icon: picture centred in the control
+    kStyleCenterImage = 1u << 13,// static/icon: picture (and a static's text block) centred vertically too
 };
 
 struct ControlTemplate {

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,35 @@ TEST_F(DialogTest, ModelessDialogWithProgress) {
     d.end(0);
     EXPECT_FALSE(d.isShown());
     EXPECT_TRUE(d.ended());
+}
+
+// A worker thread reports progress through the dialog thread while the
+// dialog runs modally, the way a copy thread feeds a progress page.
+TEST_F(DialogTest, WorkerThreadsPostToTheDialogThread) {
+    Dialog d(everyKind());
+    d.setProgressRange(106, 0, 50);
+    std::vector<int> seen;
+    const std::thread::id dialogThread = std::this_thread::get_id();
+    bool allOnDialogThread = true;
+    std::thread worker;
+    const int result = runModalScripted(d, {[&] {
+        worker = std::thread([&] {
+            for (int i = 1; i <= 50; ++i) {
+                postToDialogThread([&, i] {
+                    allOnDialogThread = allOnDialogThread && std::this_thread::get_id() == dialogThread;
+                    d.setProgress(106, i);
+                    seen.push_back(i);
+                });
+            }
+            postToDialogThread([&d] { d.end(5); });
+        });
+    }});
+    worker.join();
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(seen.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "posted work runs in order";
+    EXPECT_TRUE(allOnDialogThread);
+    EXPECT_EQ(d.progress(106), 50);
 }
 
 // Answers the message box on the screen with a key (0: the close button),
