@@ -359,6 +359,7 @@ void TnvIniFile::UpdateFile() {
         text += "\r\n";
     }
     const std::string host = HostPath(fileName_);
+    if (host.empty()) return;  // a path the machine cannot hold
     if (!fileOpened_) {
         const size_t slash = host.rfind('/');
         if (slash != std::string::npos && slash > 0) HostForceDirectories(host.substr(0, slash));

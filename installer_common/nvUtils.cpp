@@ -30,7 +30,11 @@ std::string HostPath(const std::string& path) {
 }
 
 std::string FullPathName(const std::string& path) {
-    if (path.empty() || looksLikeWindowsPath(path) || path[0] == '/') return path;
+    if (looksLikeWindowsPath(path)) {
+        std::string full;
+        return platform::currentSystemRoot().fullPath(path, full) ? full : path;
+    }
+    if (path.empty() || path[0] == '/') return path;
     std::vector<char> buffer(4096);
     if (!::getcwd(buffer.data(), buffer.size())) return path;
     return std::string(buffer.data()) + "/" + path;

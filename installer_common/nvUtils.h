@@ -21,8 +21,9 @@ public:
 // system root; anything else is taken as a host path as it is.
 std::string HostPath(const std::string& path);
 
-// The full form of a file name: a relative host path is taken from the
-// current folder; Windows paths and absolute paths are returned as they are.
+// The full form of a file name: a Windows path normalised by the system root
+// ("c:/a/../B" gives "C:\B"), a relative host path taken from the current
+// folder; absolute host paths are returned as they are.
 std::string FullPathName(const std::string& path);
 
 // Creates every missing folder of a host path; true when the folder exists

@@ -262,6 +262,22 @@ TEST_F(IniTest, CacheReopensReadOnlyObjectsForWriting) {
     EXPECT_EQ(read("cache.ini"), "[S]\r\nj=x\r\nm=y\r\n\r\n");
 }
 
+TEST_F(IniTest, WindowsPathsLiveInTheSystemRoot) {
+    ::setenv("PIRKEL_SYSTEM_ROOT", (dir_ + "/root").c_str(), 1);
+    IniWriteString("C:\\WINDOWS\\Test\\Win.ini", "S", "k", "v");
+    EXPECT_EQ(IniReadString("c:/windows/./test\\WIN.INI", "s", "K", ""), "v") << "one object per file";
+    IniCloseAll();
+    const std::string host = HostPath("C:\\WINDOWS\\Test\\Win.ini");
+    ASSERT_EQ(host.compare(0, dir_.size() + 5, dir_ + "/root"), 0) << host;
+    std::ifstream in(host, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[S]\r\nk=v\r\n\r\n");
+    EXPECT_EQ(IniReadString("\\\\server\\share\\a.ini", "S", "k", "none"), "none") << "UNC paths hold no file";
+    EXPECT_TRUE(IniWriteString("Q:\\a.ini", "S", "k", "v"));
+    IniCloseAll();  // an undefined drive: nothing written, no error
+}
+
 TEST_F(IniTest, KeepQuotesModeAppliesToNewObjectsOnly) {
     const std::string quoted = write("q.ins", "[S]\r\nk=\"a,b\"\r\n");
     const std::string other = write("q2.ins", "[S]\r\nk=\"a,b\"\r\n");
