@@ -90,7 +90,7 @@ artgen::Image renderGlyphGrid(const std::string& fontPath, int size, std::string
     // The game draws a comma 5 units lower than other characters (at 14-unit
     // glyphs about a third of a cell), so its shape sits higher in the cell.
     if (g.code == U',') top -= cell * 14 / 64;
-    top = std::clamp(top, cy + margin, cy + cell - cell * 6 / 64 - static_cast<int>(slot->bitmap.rows));
+    top = std::clamp(top, cy + margin, cy + cell - cell * 8 / 64 - static_cast<int>(slot->bitmap.rows));
     blit(img, slot->bitmap, left, top);
   }
   FT_Done_Face(face);
