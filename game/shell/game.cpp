@@ -1,6 +1,6 @@
 #include "game/shell/game.h"
 
-#include <GL/gl.h>
+#include "game/render/gl_draw.h"
 
 #include "game/frontend/menus.h"
 #include "game/frontend/stories.h"
@@ -71,9 +71,9 @@ bool Game::frame(float dt) {
     completeMusicChange();
 
     if (fade > 0.0f) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(1.0f, 1.0f, 1.0f, fade);
+        gfx::setBlending(true);
+        gfx::setBlendFunc(gfx::kSrcAlpha, gfx::kOneMinusSrcAlpha);
+        gfx::setColour(1.0f, 1.0f, 1.0f, fade);
         renderer->applyZoom(false);
         if (previousMode == kModeLevelPlay) {
             // A fading level only draws its scene, and not under the game-over screen.
@@ -81,14 +81,14 @@ bool Game::frame(float dt) {
         } else {
             runModeFrame(previousMode, dt, 1.0f, false);
         }
-        glEnable(GL_BLEND);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f - fade);
+        gfx::setBlending(true);
+        gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f - fade);
         fade -= dt;
         if (fade < 0.0f) fade = 0.0f;
     } else {
         fade = 0.0f;
-        glDisable(GL_BLEND);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gfx::setBlending(false);
+        gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f);
     }
 
     renderer->applyZoom(false);

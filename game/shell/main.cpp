@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "game/render/gl_draw.h"
 #include "game/render/text.h"
 #include "game/shell/game.h"
 #include "game/shell/renderer.h"
@@ -109,7 +110,7 @@ int runGame(const RunOptions& options) {
 
         renderer->clear();
         const bool done = game->frame(dt);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f);
         if (trace.is_open()) trace << traceLine(frame, *game) << '\n';
         for (const ShotRequest& shot : options.shots) {
             if (shot.frame == frame) {

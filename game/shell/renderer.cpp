@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "game/render/gl_draw.h"
 #include "platform/msgbox/msgbox.h"
 
 namespace {
@@ -77,7 +78,7 @@ void Renderer::shutdown() {
     window.destroy();
 }
 
-void Renderer::clear() { glClear(GL_COLOR_BUFFER_BIT); }
+void Renderer::clear() { gfx::clear(); }
 
 void Renderer::swap() { window.swap(); }
 

@@ -1,28 +1,11 @@
 #include "game/shell/screenshot.h"
 
-#include <GL/gl.h>
 #include <png.h>
 
 #include <cstdio>
 
+#include "game/render/gl_draw.h"
 #include "game/shell/renderer.h"
-
-std::vector<uint8_t> readBackBuffer(const Renderer& renderer) {
-    const int w = renderer.width;
-    const int h = renderer.height;
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    if (bottomUp.empty()) return bottomUp;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    // OpenGL rows start at the bottom; pictures start at the top.
-    std::vector<uint8_t> rows(bottomUp.size());
-    const size_t stride = static_cast<size_t>(w) * 3;
-    for (int y = 0; y < h; ++y) {
-        std::copy_n(bottomUp.data() + static_cast<size_t>(h - 1 - y) * stride, stride, rows.data() + y * stride);
-    }
-    return rows;
-}
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
     if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) return false;
@@ -49,5 +32,12 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
 }
 
 bool writeBackBufferPng(const Renderer& renderer, const std::string& path) {
-    return writePng(path, renderer.width, renderer.height, readBackBuffer(renderer));
+    const std::vector<uint8_t> rgba = gfx::readBackBuffer(renderer.width, renderer.height);
+    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
+    for (size_t i = 0, j = 0; i + 3 < rgba.size(); i += 4, j += 3) {
+        rgb[j] = rgba[i];
+        rgb[j + 1] = rgba[i + 1];
+        rgb[j + 2] = rgba[i + 2];
+    }
+    return writePng(path, renderer.width, renderer.height, rgb);
 }

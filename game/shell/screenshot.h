@@ -7,9 +7,6 @@
 
 class Renderer;
 
-// Reads the back buffer (width x height of the renderer) as RGB rows, top row first.
-std::vector<uint8_t> readBackBuffer(const Renderer& renderer);
-
 // Writes RGB pixels, top row first, as an 8-bit PNG file; false on any failure.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 

@@ -51,6 +51,8 @@ bool Window::create(const std::string& title, int width, int height, int bitDept
     if (window_ == nullptr) return false;
     title_ = title;
     surfaceBitDepth_ = bitDepth;
+    surfaceWidth_ = width;
+    surfaceHeight_ = height;
     // The pointer is invisible over the game window.
     SDL_ShowCursor(SDL_DISABLE);
     return true;
@@ -63,15 +65,28 @@ bool Window::ensureBitDepth(int bitDepth) {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    const Uint32 flags = SDL_GetWindowFlags(window_);
     deleteContext();
+    return recreate(w, h, wanted);
+}
+
+bool Window::recreate(int width, int height, int bitDepth) {
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    setSurfaceAttributes(bitDepth);
+    SDL_Window* fresh = SDL_CreateWindow(title_.c_str(), 0, 0, width, height,
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (flags & SDL_WINDOW_FULLSCREEN) |
+                                             (flags & SDL_WINDOW_BORDERLESS));
+    if (fresh == nullptr) return false;
+    // The context moves to the new surface with its textures; the pixel format is the same.
+    if (context_ != nullptr && SDL_GL_MakeCurrent(fresh, context_) != 0) {
+        SDL_DestroyWindow(fresh);
+        return false;
+    }
     SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    setSurfaceAttributes(wanted);
-    window_ = SDL_CreateWindow(title_.c_str(), 0, 0, w, h,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (flags & SDL_WINDOW_FULLSCREEN));
-    surfaceBitDepth_ = wanted;
-    return window_ != nullptr;
+    window_ = fresh;
+    surfaceBitDepth_ = bitDepth;
+    surfaceWidth_ = width;
+    surfaceHeight_ = height;
+    return true;
 }
 
 bool Window::enterFullScreen(int width, int height, int bitDepth) {
@@ -106,6 +121,10 @@ void Window::placeAt(int width, int height, bool popup) {
     if (window_ == nullptr) return;
     if (popup) SDL_SetWindowBordered(window_, SDL_FALSE);
     SDL_SetWindowSize(window_, width, height);
+    // Some drivers (the offscreen one among them) keep the drawing surface at
+    // the size the window was made with, while reporting the new size; a
+    // window is therefore made again whenever its size changes.
+    if (width != surfaceWidth_ || height != surfaceHeight_) recreate(width, height, surfaceBitDepth_);
     SDL_SetWindowPosition(window_, 0, 0);
     SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
 }

@@ -103,10 +103,15 @@ public:
     SDL_Window* sdlWindow() const { return window_; }
 
 private:
+    // Makes the SDL window again at a new size or colour depth, keeping the context.
+    bool recreate(int width, int height, int bitDepth);
+
     SDL_Window* window_ = nullptr;     // null once destroyed
     void* context_ = nullptr;          // SDL_GLContext
     std::string title_;                // kept to recreate the surface
     int surfaceBitDepth_ = 0;          // colour depth the surface was made with
+    int surfaceWidth_ = 0;             // size the surface was made with
+    int surfaceHeight_ = 0;
     bool videoStarted_ = false;        // SDL video subsystem running
     bool virtualClock_ = false;        // ticks come from virtualTicks_
     uint32_t virtualTicks_ = 0;        // the virtual tick counter
