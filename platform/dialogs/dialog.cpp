@@ -27,9 +27,11 @@
 #include <FL/x.H>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -52,11 +54,27 @@ void measurePlainLabel(const Fl_Label* label, int& w, int& h) {
     fl_measure(label->value, w, h, 0);
 }
 
+// Opens a display connection, trying again for a moment: a display that has
+// just started (or is busy accepting other programs) may refuse a first try.
+Display* connectToDisplay() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            return display;
+        }
+        ::usleep(20000);
+    }
+    return nullptr;
+}
+
 void ensureToolkit() {
     static bool ready = false;
     if (ready) return;
     ready = true;
-    fl_open_display();
+    if (Display* display = connectToDisplay()) {
+        fl_open_display(display);
+    } else {
+        fl_open_display();  // reports the missing display and ends the program
+    }
     // Enables Fl::awake from worker threads (postToDialogThread).
     Fl::lock();
     Fl::set_labeltype(kPlainLabel, drawPlainLabel, measurePlainLabel);
@@ -271,7 +289,7 @@ bool dialogDisplayAvailable() {
         const char* name = std::getenv("DISPLAY");
         available = 0;
         if (name != nullptr && name[0] != '\0') {
-            if (Display* d = XOpenDisplay(nullptr)) {
+            if (Display* d = connectToDisplay()) {
                 XCloseDisplay(d);
                 available = 1;
             }

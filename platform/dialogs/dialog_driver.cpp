@@ -2,7 +2,10 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Device.H>
 #include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Image_Surface.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -127,12 +130,23 @@ bool saveDialogPicture(Dialog& dialog, const std::string& pngPath) { return save
 
 bool saveWindowPicture(Fl_Window* win, const std::string& pngPath) {
     if (win == nullptr || !win->shown()) return false;
-    win->redraw();
-    Fl::flush();
-    win->make_current();
+    // Drawn into an offscreen image rather than read from the screen, so
+    // windows of other programs lying over the dialog do not spoil it.
     const int w = win->w(), h = win->h();
-    std::unique_ptr<uchar[]> pixels(fl_read_image(nullptr, 0, 0, w, h));
-    if (!pixels) return false;
+    std::unique_ptr<Fl_RGB_Image> image;
+    {
+        Fl_Image_Surface surface(w, h);
+        surface.set_current();
+        fl_color(FL_BACKGROUND_COLOR);
+        fl_rectf(0, 0, w, h);
+        surface.draw(win);
+        image.reset(surface.image());
+        Fl_Display_Device::display_device()->set_current();
+    }
+    if (!image || image->w() != w || image->h() != h || image->d() < 3 || image->count() < 1) return false;
+    const int depth = image->d();
+    const int lineBytes = image->ld() > 0 ? image->ld() : w * depth;
+    const auto* pixels = reinterpret_cast<const uchar*>(image->data()[0]);
     FILE* file = std::fopen(pngPath.c_str(), "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -143,10 +157,11 @@ bool saveWindowPicture(Fl_Window* win, const std::string& pngPath) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 depth == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, pixels.get() + static_cast<size_t>(y) * w * 3);
+    for (int y = 0; y < h; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * lineBytes);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;

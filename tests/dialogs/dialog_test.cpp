@@ -257,19 +257,33 @@ TEST_F(DialogTest, KeysAndTheCloseButton) {
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"Enter presses the default button", [](Dialog& d) { d.focus(102); },
-         [](Dialog& d) { pressKey(d, FL_Enter); }, false, {"cmd 1"}},
-        {"Enter on a focused button presses that one", [](Dialog& d) { d.focus(3); },
-         [](Dialog& d) { pressKey(d, FL_Enter); }, false, {"cmd 3"}},
+        {"Enter presses the default button", [](Dialog&) {},
+         [](Dialog& d) {
+             d.focus(102);
+             pressKey(d, FL_Enter);
+         },
+         false, {"cmd 1"}},
+        {"Enter on a focused button presses that one", [](Dialog&) {},
+         [](Dialog& d) {
+             d.focus(3);
+             pressKey(d, FL_Enter);
+         },
+         false, {"cmd 3"}},
         {"keypad Enter too", [](Dialog&) {}, [](Dialog& d) { pressKey(d, FL_KP_Enter); }, false, {"cmd 1"}},
         {"Enter with the default button disabled does nothing",
+         [](Dialog& d) { d.setEnabled(1, false); },
          [](Dialog& d) {
-             d.setEnabled(1, false);
              d.focus(102);
+             pressKey(d, FL_Enter);
          },
-         [](Dialog& d) { pressKey(d, FL_Enter); }, false, {}},
-        {"Enter in a multi-line edit is a line break", [](Dialog& d) { d.focus(103); },
-         [](Dialog& d) { pressKey(d, FL_Enter); }, false, {}},
+         false, {}},
+        {"Enter in a multi-line edit is a line break", [](Dialog&) {},
+         [](Dialog& d) {
+             d.focus(103);
+             pressKey(d, FL_Enter);
+             EXPECT_EQ(d.text(103), "\r\n");
+         },
+         false, {}},
         {"Esc sends Cancel", [](Dialog&) {}, [](Dialog& d) { pressKey(d, FL_Escape); }, false, {"cmd 2"}},
         {"Esc with Cancel disabled does nothing", [](Dialog& d) { d.setEnabled(2, false); },
          [](Dialog& d) { pressKey(d, FL_Escape); }, false, {}},
