@@ -64,6 +64,7 @@ bool MotionState::update(VariableTable& sceneVariables, VariableTable& figureVar
         } else if (sceneVariables.lookup(variable)) {
             sceneVariables.set(variable, value);
         } else {
+            // No line break after the name (intended: the game prints it this way).
             std::printf("Variable not found: %s", variable.c_str());
             sceneVariables.create(variable, value);
         }

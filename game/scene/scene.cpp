@@ -120,7 +120,8 @@ void Scene::stepOne(FigureState*& cursor) {
         activeStates.remove(state);
         return;
     }
-    std::vector<FigureState*> targets;
+    std::vector<FigureState*>& targets = stepTargets_;
+    targets.clear();
     const ConnectionTable& table = *state->connections;
     for (const Connection& c : table.connections) {
         if (connectionFires(c, figure, variables, random) && c.target < figure.states.size()) {

@@ -148,6 +148,8 @@ public:
 private:
     bool loadFrom(PackedReader& reader, SceneResources& resources);
     void stepOne(FigureState*& cursor);
+
+    std::vector<FigureState*> stepTargets_;  // scratch of stepOne, kept to avoid allocating per step
 };
 
 }  // namespace game
