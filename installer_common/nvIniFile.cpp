@@ -230,13 +230,7 @@ int TnvIniFile::FindSection(const std::string& Section, bool create) {
 }
 
 int TnvIniFile::FindKey(const TStrings& lines, const std::string& Key) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const size_t eq = line.find('=');
-        const size_t len = eq == std::string::npos ? line.size() : eq;
-        if (len == Key.size() && AnsiCompareText(line.substr(0, len), Key) == 0) return static_cast<int>(i);
-    }
-    return -1;
+    return IndexOfName(lines, Key);
 }
 
 std::string TnvIniFile::ReadString(const std::string& Section, const std::string& Key,

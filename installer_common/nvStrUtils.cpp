@@ -41,6 +41,17 @@ bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && AnsiCompareText(a, b) == 0;
 }
 
+bool LineNameIs(const std::string& line, const std::string& name) {
+    if (line.size() < name.size()) return false;
+    if (line.size() > name.size() && line[name.size()] != '=') return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (line[i] == '=') return false;
+        if (AnsiUpperChar(static_cast<unsigned char>(line[i])) != AnsiUpperChar(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
 std::string Trim(const std::string& text) {
     size_t begin = 0;
     size_t end = text.size();
@@ -109,7 +120,7 @@ std::string LineValue(const std::string& line) {
 
 int IndexOfName(const TStrings& lines, const std::string& name) {
     for (size_t i = 0; i < lines.size(); ++i)
-        if (SameText(LineName(lines[i]), name)) return static_cast<int>(i);
+        if (LineNameIs(lines[i], name)) return static_cast<int>(i);
     return -1;
 }
 

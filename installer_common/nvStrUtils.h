@@ -25,6 +25,10 @@ int AnsiCompareText(const std::string& a, const std::string& b);
 // True when the texts are equal without regard to letter case.
 bool SameText(const std::string& a, const std::string& b);
 
+// True when the part of `line` before its first '=' (the whole line if none)
+// equals `name` without regard to letter case. Allocates nothing.
+bool LineNameIs(const std::string& line, const std::string& name);
+
 // Removes blanks and control characters (codes up to 0x20) at both ends.
 std::string Trim(const std::string& text);
 

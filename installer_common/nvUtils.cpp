@@ -50,7 +50,16 @@ bool HostForceDirectories(const std::string& hostFolder) {
     return ::mkdir(hostFolder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-bool HostWriteFileAtomic(const std::string& hostPath, const std::string& data, const HostWriteFunction& write) {
+bool HostWriteFileAtomic(const std::string& linkOrPath, const std::string& data, const HostWriteFunction& write) {
+    // A symbolic link keeps pointing at the file: the file is replaced, not the link.
+    std::string hostPath = linkOrPath;
+    struct stat link;
+    if (::lstat(linkOrPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* target = ::realpath(linkOrPath.c_str(), nullptr);
+        if (!target) return false;
+        hostPath = target;
+        std::free(target);
+    }
     const size_t slash = hostPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);

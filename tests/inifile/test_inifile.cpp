@@ -175,6 +175,29 @@ TEST_F(IniTest, WriteBackForm) {
               "[A]\r\nx=-5\r\nb=1\r\n\r\n[B]\r\ny=2\r\nz=3\r\n\r\n[New]\r\nn=\"quoted\"\r\n\r\n");
 }
 
+TEST_F(IniTest, WriteBackKeepsSymbolicLinks) {
+    const std::string target = write("target.ini", "[S]\r\nk=1\r\n");
+    fs::create_symlink(target, path("link.ini"));
+    IniWriteString(path("link.ini"), "S", "k", "2");
+    IniCloseAll();
+    EXPECT_TRUE(fs::is_symlink(path("link.ini")));
+    EXPECT_EQ(read("target.ini"), "[S]\r\nk=2\r\n\r\n");
+}
+
+TEST_F(IniTest, RenameWritesBackAndLoadsTheNextFile) {
+    const std::string first = write("first.ini", "[S]\r\nk=1\r\n");
+    const std::string second = write("second.ini", "[T]\r\nj=2\r\n");
+    auto ini = openAllOptions(first, false);
+    ini->WriteString("S", "k", "changed");
+    ini->Rename(second);
+    EXPECT_EQ(read("first.ini"), "[S]\r\nk=changed\r\n\r\n");
+    EXPECT_FALSE(ini->Modified());
+    EXPECT_EQ(ini->ReadString("S", "k", "-"), "-");
+    EXPECT_EQ(ini->ReadString("T", "j", "-"), "2");
+    ini->Rename("");
+    EXPECT_EQ(ini->Sections().Count(), 0) << "an empty name leaves a memory-only model";
+}
+
 TEST_F(IniTest, EmptyKeyErasesSectionOrFlushes) {
     const std::string file = write("erase.ini", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
     auto ini = openAllOptions(file, false);
