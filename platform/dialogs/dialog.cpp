@@ -528,6 +528,7 @@ void Dialog::placeForShow(Fl_Window* owner) {
 
 int Dialog::runModal(Fl_Window* owner) {
     ended_ = false;
+    modal_ = true;
     result_ = kIdCancel;
     window_->set_modal();
     placeForShow(owner);
@@ -545,6 +546,7 @@ int Dialog::runModal(Dialog& owner) { return runModal(owner.window()); }
 
 void Dialog::show(Fl_Window* owner) {
     ended_ = false;
+    modal_ = false;
     if (owner != nullptr) window_->set_non_modal();
     placeForShow(owner);
     window_->show();
@@ -573,7 +575,7 @@ void Dialog::sendCommand(int id) {
         handler();
         return;
     }
-    if (id == kIdOk || id == kIdCancel) end(id);
+    if (modal_ && (id == kIdOk || id == kIdCancel)) end(id);
 }
 
 void Dialog::sendClose() {

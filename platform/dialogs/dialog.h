@@ -9,8 +9,9 @@
 //   - Enter presses the focused push button, else the default button (or sends
 //     kIdOk when the dialog has none); Esc sends kIdCancel;
 //   - the title bar's close button is its own event (onClose).
-// Without a handler, kIdOk and kIdCancel end the dialog with their id as the
-// result, and closing the window behaves like kIdCancel.
+// Without a handler, kIdOk and kIdCancel end a modal dialog with their id as
+// the result (a modeless dialog ignores them), and closing the window behaves
+// like kIdCancel.
 //
 // A dialog is modal (runModal returns when the dialog ends) or modeless (show,
 // then the program pumps events with pumpDialogEvents while it works).
@@ -184,6 +185,7 @@ private:
     bool ended_ = false;
     int result_ = 0;
     bool positioned_ = false;
+    bool modal_ = false;
 };
 
 }  // namespace platform

@@ -344,6 +344,12 @@ TEST_F(DialogTest, ModelessDialogWithProgress) {
     }
     d.setVisible(3, false);
     EXPECT_FALSE(d.isVisible(3));
+    // A modeless dialog ends only when the program says so.
+    pressKey(d, FL_Escape);
+    clickControl(d, 1);
+    pumpDialogEvents();
+    EXPECT_TRUE(d.isShown());
+    EXPECT_FALSE(d.ended());
     d.setImage(108, messageBoxIcon(MsgIcon::Information));
     d.setImage(108, DialogImage{4, 4, {}});  // too few pixels: refused, never read
     pumpDialogEvents();
