@@ -350,7 +350,8 @@ TEST(FigureEngine, LentHeroUsesTheLevelSceneAndOutlivesItsOwnScene) {
     ASSERT_TRUE(scenetest::loadScene(*heroScene, res, scenetest::sceneOf({h, scenetest::texturesWithFrames(1), hero})));
     const uint32_t heroTextures = res.texturesCreated();
 
-    game::Scene level;
+    auto levelScene = std::make_unique<game::Scene>();
+    game::Scene& level = *levelScene;
     scenewriter::HeaderRecord lh;
     lh.name = "LEVEL";
     lh.variables = {{"b_flag", 0.0f}};
@@ -364,6 +365,26 @@ TEST(FigureEngine, LentHeroUsesTheLevelSceneAndOutlivesItsOwnScene) {
     level.stepStates(1.0f);
     EXPECT_EQ(*level.variables.lookup("b_flag"), 1.0f);
     EXPECT_EQ(heroTextures, 1u);
+    levelScene.reset();
+    EXPECT_EQ(res.texturesDeleted(), 3u) << "the level scene releases the hero it received";
+}
+
+// A hero scene whose hero was never lent still releases it.
+TEST(FigureEngine, HeroSceneWithoutLevelReleasesItsHero) {
+    game::CountingSceneResources res;
+    std::weak_ptr<game::Figure> hero;
+    {
+        game::Scene heroScene;
+        scenewriter::HeaderRecord h;
+        h.name = "Pirkel";
+        FigureRecord f = figureWith({emptyState()});
+        f.name = "Pirkel";
+        ASSERT_TRUE(scenetest::loadScene(heroScene, res, scenetest::sceneOf({h, scenetest::texturesWithFrames(1), f})));
+        hero = heroScene.findFigure("Pirkel");
+        ASSERT_FALSE(hero.expired());
+    }
+    EXPECT_TRUE(hero.expired());
+    EXPECT_EQ(res.texturesDeleted(), 1u);
 }
 
 TEST(FigureEngine, DestroyingScenesReleasesEveryTextureOnce) {
