@@ -177,14 +177,26 @@ void menuBackground(Canvas& c) {
   cairo_t* cr = c.cr();
   const double w = c.width(), h = c.height();
   cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h);
-  cairo_pattern_add_color_stop_rgb(sky, 0, 0.17, 0.12, 0.25);
-  cairo_pattern_add_color_stop_rgb(sky, 0.45, 0.38, 0.20, 0.34);
+  cairo_pattern_add_color_stop_rgb(sky, 0, 0.10, 0.07, 0.17);
+  cairo_pattern_add_color_stop_rgb(sky, 0.45, 0.30, 0.16, 0.30);
   cairo_pattern_add_color_stop_rgb(sky, 0.75, 0.80, 0.42, 0.32);
   cairo_pattern_add_color_stop_rgb(sky, 1, 0.95, 0.62, 0.36);
   cairo_rectangle(cr, 0, 0, w, h);
   cairo_set_source(cr, sky);
   cairo_fill(cr);
   cairo_pattern_destroy(sky);
+  // A soft shade behind the menu items keeps even the dimmed ones readable.
+  cairo_save(cr);
+  cairo_translate(cr, 260, 270);
+  cairo_scale(cr, 380, 260);
+  cairo_pattern_t* shade = cairo_pattern_create_radial(0, 0, 0.2, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(shade, 0, 0.05, 0.03, 0.08, 0.55);
+  cairo_pattern_add_color_stop_rgba(shade, 1, 0.05, 0.03, 0.08, 0);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+  cairo_set_source(cr, shade);
+  cairo_fill(cr);
+  cairo_pattern_destroy(shade);
+  cairo_restore(cr);
   drawStars(cr, w, 300, 70, 7, 0.9);
   glow(cr, 650, 430, 260, Rgb{1.0, 0.75, 0.4}, 0.55);
   cairo_arc(cr, 650, 430, 70, 0, 2 * kPi);

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,18 @@ void blit(artgen::Image& img, const FT_Bitmap& bm, int left, int top) {
   }
 }
 
+// Every character advances one whole cell, so narrow letters leave wide gaps;
+// glyphs are widened (up to a quarter) to fill their cells more evenly.
+bool widenToCell(FT_GlyphSlot slot, int maxWidth) {
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const double width = (box.xMax - box.xMin) / 64.0;
+  const double scale = width > 0 ? std::min(1.25, maxWidth / width) : 1.0;
+  FT_Matrix m = {static_cast<FT_Fixed>(scale * 65536), 0, 0, 0x10000};
+  FT_Outline_Transform(&slot->outline, &m);
+  return true;
+}
+
 }  // namespace
 
 artgen::Image renderGlyphGrid(const std::string& fontPath, int size, std::string& error) {
@@ -64,7 +77,7 @@ artgen::Image renderGlyphGrid(const std::string& fontPath, int size, std::string
   // that much above the next line, so a glyph must keep clear of the bottom
   // of its cell; capitals sit on a common baseline with room above for accents.
   const int baseline = cell * 52 / 64;
-  const int capHeight = cell * 39 / 64;
+  const int capHeight = cell * 40 / 64;
   const int margin = std::max(1, cell / 32);
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(capHeight / 0.729 + 0.5));
 
@@ -73,7 +86,8 @@ artgen::Image renderGlyphGrid(const std::string& fontPath, int size, std::string
   img.pixels.assign(static_cast<size_t>(size) * size, 0);
   for (const GlyphCell& g : glyphCells()) {
     const FT_UInt index = FT_Get_Char_Index(face, g.code);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || !widenToCell(face->glyph, cell - 2 * margin - cell / 16) ||
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
       error = "font lacks character U+" + std::to_string(static_cast<unsigned>(g.code));
       FT_Done_Face(face);
