@@ -34,8 +34,9 @@ void errorBox(const std::string& text) {
 }
 
 // Replaces every occurrence of `from` left to right; replaced text is not
-// searched again. False when the text would grow beyond the limit.
-bool replaceAll(std::string& text, const std::string& from, const std::string& to) {
+// searched again. False when the text would grow beyond `limit` bytes.
+bool replaceAll(std::string& text, const std::string& from, const std::string& to,
+                size_t limit = std::string::npos) {
     size_t at = text.find(from);
     if (at == std::string::npos) return true;
     std::string out;
@@ -43,12 +44,12 @@ bool replaceAll(std::string& text, const std::string& from, const std::string& t
     while (at != std::string::npos) {
         out.append(text, start, at - start);
         out += to;
-        if (out.size() > kMaxExpandedLength) return false;
+        if (out.size() > limit) return false;
         start = at + from.size();
         at = text.find(from, start);
     }
     out.append(text, start, std::string::npos);
-    if (out.size() > kMaxExpandedLength) return false;
+    if (out.size() > limit) return false;
     text.swap(out);
     return true;
 }
@@ -121,20 +122,23 @@ TCommonState& CommonState() {
 
 std::string Expand(const std::string& Text) {
     const TStrings& variables = CommonState().Variables;
+    // A text that is long already may still grow by the same amount.
+    const size_t limit = Text.size() > kMaxExpandedLength ? Text.size() + kMaxExpandedLength : kMaxExpandedLength;
     std::string text = Text;
+    bool tooLong = false;
     for (int pass = 0;; ++pass) {
-        if (pass == kMaxExpandPasses || text.size() > kMaxExpandedLength) break;
+        if (pass == kMaxExpandPasses || tooLong) break;
         if (text.find('%') == std::string::npos) return text;
         const std::string before = text;
         for (const std::string& line : variables) {
             const std::string name = LineName(line);
             if (name.empty()) continue;  // "%%" is no reference
-            if (!replaceAll(text, "%" + name + "%", LineValue(line))) {
-                text.resize(kMaxExpandedLength + 1);
+            if (!replaceAll(text, "%" + name + "%", LineValue(line), limit)) {
+                tooLong = true;
                 break;
             }
         }
-        if (text == before) return text;
+        if (!tooLong && text == before) return text;
     }
     errorBox(ReplaceFirstS("Infinite reference in the string \"%s\"!", Text));
     return Text;

@@ -18,7 +18,8 @@
 
 #include "installer_common/nvStrUtils.h"
 
-// Texts longer than this stop the expansion as a reference loop would.
+// Expansion that grows a text beyond this (or, for a longer text, by more
+// than this) stops as a reference loop would.
 const size_t kMaxExpandedLength = 65536;
 // Passes after which an expansion counts as an infinite reference.
 const int kMaxExpandPasses = 100;
@@ -42,7 +43,7 @@ struct TCommonState {
 TCommonState& CommonState();
 
 // Replaces %Name% references (case-sensitive) pass by pass until nothing
-// changes. A loop (more than 100 passes, or a text beyond 64 KiB) shows
+// changes. A loop (more than 100 passes, or growth beyond 64 KiB) shows
 // "Infinite reference in the string \"%s\"!" and returns Text unexpanded.
 std::string Expand(const std::string& Text);
 // Every "||" becomes a carriage return, then Expand.

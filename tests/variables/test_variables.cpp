@@ -79,6 +79,13 @@ TEST_F(VariablesTest, ReferenceLoopsShowTheMessageAndKeepTheText) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, std::string("[msgbox] Setup: Infinite reference in the string \"") + text + "\"!\n") << text;
     }
+    // A long text is no loop by its length alone.
+    const std::string longText = std::string(100000, 'x') + "%B%";
+    CommonState().Variables.push_back("B=b");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Expand(longText), std::string(100000, 'x') + "b");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
     // Two variables naming each other come back to the start within one pass,
     // which ends the expansion without a message.
     testing::internal::CaptureStderr();
