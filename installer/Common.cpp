@@ -122,7 +122,7 @@ TCommonState& CommonState() {
 
 std::string Expand(const std::string& Text) {
     const TStrings& variables = CommonState().Variables;
-    // A text that is long already may still grow by the same amount.
+    // A text longer than the limit already may still grow by up to the limit.
     const size_t limit = Text.size() > kMaxExpandedLength ? Text.size() + kMaxExpandedLength : kMaxExpandedLength;
     std::string text = Text;
     bool tooLong = false;
