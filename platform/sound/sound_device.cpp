@@ -40,7 +40,6 @@ public:
 namespace {
 
 constexpr int kBlockFrames = 256;  // output frames per accumulation block
-constexpr uint64_t kOne = uint64_t(1) << 32;
 
 void SDLCALL audioCallback(void* userdata, Uint8* stream, int len) {
     static_cast<Mixer*>(userdata)->mix(reinterpret_cast<int16_t*>(stream), len / 4);
