@@ -390,6 +390,7 @@ TEST_F(DialogTest, WorkerThreadsPostToTheDialogThread) {
 // Answers the message box on the screen with a key (0: the close button),
 // once it is shown.
 struct BoxDriver {
+    explicit BoxDriver(int k) : key(k) {}
     int key;
     int waited = 0;
     std::string picture;  // when set, a picture of the box is saved first
