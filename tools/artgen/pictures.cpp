@@ -17,7 +17,7 @@ void daySky(cairo_t* cr, double w, double h) { verticalGradient(cr, 0, 0, w, h, 
 
 // Grass ground from groundY down, with blades along its top edge.
 void meadowGround(cairo_t* cr, double w, double h, double groundY, Rgb c, unsigned seed) {
-  verticalGradient(cr, 0, groundY, w, h - groundY, c, mix(c, pal::grassDark, 0.6));
+  verticalGradient(cr, 0, groundY, w, h - groundY, c, mix(c, pal::ink, 0.3));
   drawGrassBlades(cr, -10, w + 10, groundY + 4, 22, c, seed);
 }
 
