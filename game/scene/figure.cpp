@@ -78,11 +78,11 @@ bool MotionState::update(VariableTable& sceneVariables, VariableTable& figureVar
         return false;
     }
     MotionPath& p = owner->paths[path];
-    const float next = t + p.speed(t) * owner->timeBudget;
-    t = next;
-    if (next < static_cast<float>(p.segmentCount())) {
+    const float advanced = t + p.speed(t) * owner->timeBudget;
+    t = advanced;
+    if (advanced < static_cast<float>(p.segmentCount())) {
         owner->previousPosition = here;
-        const Vec2 at = p.position(next);
+        const Vec2 at = p.position(advanced);
         figureVariables.set("x", at.x);
         figureVariables.set("y", at.y);
         return true;
