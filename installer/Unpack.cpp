@@ -285,9 +285,16 @@ void TnvZipArchive::ReadHeader() {
 bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgress& Progress) {
     if (Eof || !IsSafeEntryName(Name)) return false;
     const std::string host = HostPath(DestName);
-    // Replace what is there: a read-only file must not stop the extraction
-    // from creating a fresh one.
-    ::unlink(host.c_str());
+    if (host.empty()) return false;
+    // A read-only file cannot be created over, as on Windows. Anything else
+    // is unlinked first, so that a link planted at the destination is
+    // replaced instead of written through.
+    struct stat existing;
+    if (::lstat(host.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) return false;
+        if (S_ISREG(existing.st_mode) && (HostGetFileAttributes(host) & 0x01) != 0) return false;
+        if (::unlink(host.c_str()) != 0) return false;
+    }
     const int out = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) return false;
 

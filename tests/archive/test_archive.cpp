@@ -195,13 +195,20 @@ TEST_F(ArchiveTest, ExtractsContentTimeAndAttributes) {
     EXPECT_EQ(read(path("y.txt")), "y");
 }
 
-TEST_F(ArchiveTest, ReadOnlyAttributeIsKeptAndCanBeOverwritten) {
+TEST_F(ArchiveTest, ReadOnlyFilesAreNotCreatedOverAndLinksAreReplaced) {
     const std::string file = makeArchive("r.nvz", {{"Data\\r.txt", "first"}}, 0x21);
     TnvZipArchive zip(file, true);
     ASSERT_TRUE(zip.ExtractTo(path("r.txt"), nullptr));
     EXPECT_EQ(HostGetFileAttributes(path("r.txt")), 0x21);
-    ASSERT_TRUE(zip.ExtractTo(path("r.txt"), nullptr)) << "a read-only file from an earlier run is replaced";
+    EXPECT_FALSE(zip.ExtractTo(path("r.txt"), nullptr)) << "a read-only file was replaced";
     EXPECT_EQ(read(path("r.txt")), "first");
+
+    writeBytes(path("victim"), "keep");
+    fs::create_symlink(path("victim"), path("link.txt"));
+    ASSERT_TRUE(zip.ExtractTo(path("link.txt"), nullptr));
+    EXPECT_EQ(read(path("victim")), "keep") << "extraction wrote through a link";
+    EXPECT_FALSE(fs::is_symlink(path("link.txt")));
+    EXPECT_EQ(read(path("link.txt")), "first");
 }
 
 TEST_F(ArchiveTest, ProgressCancellingOnTheFirstChunkLeavesAPartialFile) {
