@@ -479,10 +479,19 @@ TEST(MusicStreaming, TheLoopedTrackReachesTheOutputWithoutGapOrClick) {
         system.setMusicVolume(100);
         auto stream = openMusic(system, tracks().shortLoop);
         ASSERT_TRUE(stream->start(0));
-        // One buffer of silence, then both halves of music: about 3 s.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3300);
-        while (std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // One lap of the buffer in silence, then a lap of music, then a little
+        // more: about 3 s, counted on the play cursor so that a slow machine
+        // only takes longer.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int laps = 0;
+        uint32_t last = 0;
+        for (;;) {
+            const uint32_t position = stream->buffer()->position();
+            if (position < last) ++laps;
+            last = position;
+            if (laps >= 2 && position >= 8192 * 4) break;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device does not play";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
     const std::vector<int16_t> out = disk.samples();
