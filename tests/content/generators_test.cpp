@@ -103,6 +103,8 @@ TEST(ScoreParser, ReportsMistakesWithTheirLine) {
       {"voice a pad\n@Cxyz:w\n", "line 2: unknown chord quality 'xyz'"},
       {"voice a flute vol\n", "line 1: bad voice option 'vol'"},
       {"", "line 0: no voices"},
+      {"voice a flute\n{ { { c4:s }*256 }*256 }*256\n", "line 2: too many notes after repeating"},
+      {"tempo 60\nvoice a flute\n{ c4:w }*200\n", "line 3: track longer than ten minutes"},
   };
   for (const auto& c : cases) {
     Score s;

@@ -120,6 +120,10 @@ struct VoiceSpec {
   int line = 0;
 };
 
+// Limits that keep a mistyped score from asking for endless memory.
+constexpr size_t kMaxTokens = 200000;
+constexpr double kMaxSeconds = 600;
+
 // Expands { ... }*N groups into a flat token list.
 std::vector<Token> expandGroups(const std::vector<Token>& in) {
   std::vector<std::vector<Token>> stack(1);
@@ -140,6 +144,7 @@ std::vector<Token> expandGroups(const std::vector<Token>& in) {
       std::vector<Token> body = std::move(stack.back());
       stack.pop_back();
       openLines.pop_back();
+      if (body.size() * count + stack.back().size() > kMaxTokens) fail(t.line, "too many notes after repeating");
       for (int i = 0; i < count; ++i) stack.back().insert(stack.back().end(), body.begin(), body.end());
     } else {
       stack.back().push_back(t);
@@ -383,6 +388,7 @@ void parseInto(const std::string& text, Score& score) {
     (s.fill ? longestFill : longest) = std::max(s.fill ? longestFill : longest, lengths.back());
   }
   score.lengthBeats = longest > 0 ? longest : longestFill;
+  if (score.lengthBeats * 60.0 / score.tempo > kMaxSeconds) fail(line, "track longer than ten minutes");
   for (size_t i = 0; i < specs.size(); ++i) {
     VoiceSpec& s = specs[i];
     if (s.fill) {
