@@ -109,8 +109,9 @@ public:
     void selectText(int id, int start = 0, int end = -1);
 
     // Lists (drop-down lists and list boxes). Indexes count from 0; -1 is "no
-    // selection". A sorted list inserts in case-insensitive order and returns
-    // the index the entry got.
+    // selection". A sorted list inserts in case-insensitive order (ASCII
+    // letters fold; other bytes order by their code-page value), after equal
+    // entries, and returns the index the entry got.
     int addItem(int id, const std::string& text);
     void clearItems(int id);
     int itemCount(int id) const;
