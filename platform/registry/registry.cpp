@@ -423,6 +423,48 @@ bool Registry::writeValue(RegRoot root, const std::string& key, const std::strin
            }) == RegStatus::Ok;
 }
 
+RegStatus Registry::writeMany(const std::vector<Write>& writes) {
+    std::vector<std::vector<std::string>> paths(writes.size());
+    RegRoot guarded = RegRoot::CurrentUser;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (!splitKeyPath(writes[i].key, paths[i]) || !validValueName(writes[i].name)) return RegStatus::InvalidName;
+        if (writes[i].root == RegRoot::LocalMachine || writes[i].root == RegRoot::ClassesRoot) {
+            guarded = writes[i].root;
+        }
+    }
+    return transact(Access::Write, guarded, [&](RegTree& tree, bool& changed) {
+        for (size_t i = 0; i < writes.size(); ++i) {
+            std::vector<std::string> elements = paths[i];
+            RegKeyNode* node = &baseNode(tree, writes[i].root, elements);
+            for (const auto& e : elements) node = node->addSubkey(e);
+            if (!writes[i].keyOnly) node->setValue(writes[i].name, writes[i].value);
+            changed = true;
+        }
+        return RegStatus::Ok;
+    });
+}
+
+RegStatus Registry::updateValue(RegRoot root, const std::string& key, const std::string& name, bool create,
+                                ValueUpdate fn, void* context) {
+    std::vector<std::string> path;
+    if (!splitKeyPath(key, path) || !validValueName(name)) return RegStatus::InvalidName;
+    return transact(Access::Write, root, [&](RegTree& tree, bool& changed) {
+        RegKeyNode* node = findKey(tree, root, path);
+        if (!node && !create) return RegStatus::NotFound;
+        RegValue* old = node ? node->findValue(name) : nullptr;
+        RegValue value;
+        if (!fn(old, value, context)) return RegStatus::Ok;
+        if (!node) {
+            std::vector<std::string> elements = path;
+            node = &baseNode(tree, root, elements);
+            for (const auto& e : elements) node = node->addSubkey(e);
+        }
+        node->setValue(name, value);
+        changed = true;
+        return RegStatus::Ok;
+    });
+}
+
 bool Registry::writeDword(RegRoot root, const std::string& key, const std::string& name, uint32_t number) {
     return writeValue(root, key, name, makeDwordValue(number));
 }

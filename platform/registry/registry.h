@@ -139,6 +139,26 @@ public:
                      const std::string& text, uint32_t type = kRegSz);
     bool writeValue(RegRoot root, const std::string& key, const std::string& name, const RegValue& value);
 
+    // Several keys and values written in one transaction (one file write):
+    // each entry creates its key and, unless keyOnly, sets the value. All or
+    // nothing: an invalid or forbidden entry writes none of them.
+    struct Write {
+        RegRoot root;            // root of the key
+        std::string key;         // key path below the root
+        std::string name;        // value name ("" = default value)
+        RegValue value;          // the value to store
+        bool keyOnly = false;    // only create the key
+    };
+    RegStatus writeMany(const std::vector<Write>& writes);
+
+    // Read-modify-write of one value under one lock (lists that several
+    // programs append to). `fn(old, value)` gets the stored value or nullptr
+    // and fills `value`; it returns false to leave the store unchanged. With
+    // `create` the key is created when missing, else a missing key is NotFound.
+    using ValueUpdate = bool (*)(const RegValue* old, RegValue& value, void* context);
+    RegStatus updateValue(RegRoot root, const std::string& key, const std::string& name, bool create,
+                          ValueUpdate fn, void* context);
+
     // Fault injection for tests: the nth file write from now on (1 = the next
     // one) fails half-way, as a full disk would; 0 switches it off.
     void failNthWrite(int n) { failWriteCountdown_ = n; }
