@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -374,6 +375,7 @@ namespace {
 struct IniCache {
     std::map<std::string, std::unique_ptr<TnvIniFile>> files;  // upper-cased full path -> object
     bool keepQuotes = false;                                   // create new objects without StripQuotes
+    bool flushAtExit = false;                                  // the exit handler is registered
 };
 
 IniCache& cache() {
@@ -384,8 +386,15 @@ IniCache& cache() {
 std::string cacheKey(const std::string& FileName) { return AnsiUpperCase(FullPathName(FileName)); }
 
 TnvIniFile& openCached(const std::string& FileName, bool writable) {
-    IniCache& c = cache();
     const std::string key = cacheKey(FileName);
+    IniCache& c = cache();
+    // Files of the system root are written back at exit by a handler
+    // registered after the root was first used, so it runs while the root
+    // is still there (handlers and statics end in reverse order).
+    if (!c.flushAtExit && IsWindowsPath(FileName)) {
+        c.flushAtExit = true;
+        std::atexit([] { IniCloseAll(); });
+    }
     auto it = c.files.find(key);
     if (it != c.files.end()) {
         if (!writable || !it->second->ReadOnly()) return *it->second;

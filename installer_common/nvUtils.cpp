@@ -20,6 +20,8 @@ bool looksLikeWindowsPath(const std::string& path) {
 
 }  // namespace
 
+bool IsWindowsPath(const std::string& path) { return looksLikeWindowsPath(path); }
+
 std::string HostPath(const std::string& path) {
     if (!looksLikeWindowsPath(path)) return path;
     std::string host;

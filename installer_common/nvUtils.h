@@ -16,6 +16,9 @@ public:
     explicit ENvError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// True for a path written the Windows way: a drive letter, or '\' separators.
+bool IsWindowsPath(const std::string& path);
+
 // The host file name for a file name used by the programs. Windows paths
 // (with a drive letter, or with '\' separators) are resolved inside the
 // system root; anything else is taken as a host path as it is.

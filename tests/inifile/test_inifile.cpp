@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "installer_common/nvIniFile.h"
 
@@ -299,6 +301,27 @@ TEST_F(IniTest, WindowsPathsLiveInTheSystemRoot) {
     EXPECT_EQ(IniReadString("\\\\server\\share\\a.ini", "S", "k", "none"), "none") << "UNC paths hold no file";
     EXPECT_TRUE(IniWriteString("Q:\\a.ini", "S", "k", "v"));
     IniCloseAll();  // an undefined drive: nothing written, no error
+}
+
+TEST_F(IniTest, ChangesAreWrittenWhenTheProgramEnds) {
+    ::setenv("PIRKEL_SYSTEM_ROOT", (dir_ + "/root").c_str(), 1);
+    const std::string hostFile = path("host.ini");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A program that never calls IniCloseAll.
+        IniWriteString(hostFile, "S", "k", "host");
+        IniWriteString("C:\\WINDOWS\\atexit.ini", "S", "k", "root");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program crashed at exit";
+    EXPECT_EQ(read("host.ini"), "[S]\r\nk=host\r\n\r\n");
+    std::ifstream in(HostPath("C:\\WINDOWS\\atexit.ini"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[S]\r\nk=root\r\n\r\n");
 }
 
 TEST_F(IniTest, KeepQuotesModeAppliesToNewObjectsOnly) {
