@@ -516,3 +516,54 @@ TEST(MusicStreaming, TheLoopedTrackReachesTheOutputWithoutGapOrClick) {
     EXPECT_EQ(mismatches, 0u) << "first difference at output frame " << firstMismatch / 2 << " (track frame "
                               << (firstMismatch % track.size()) / 2 << ")";
 }
+
+// ---- Levels on the mixed output ----
+
+namespace {
+
+// Starts a stream of the short sine loop at once and plays it until both
+// halves of its buffer hold music. Any later refill holds the same sine, so
+// the output level no longer depends on when the worker gets to it.
+std::unique_ptr<MusicStream> startWithMusicEverywhere(OfflineSound& sound) {
+    const std::vector<uint8_t> expected = looped(decodedBytes(tracks().shortLoop), MusicStream::kBufferBytes);
+    auto stream = openMusic(sound.system, tracks().shortLoop);
+    EXPECT_TRUE(stream->start(0));
+    const int halfFrames = MusicStream::kHalfBytes / 4;
+    sound.render(halfFrames);
+    EXPECT_TRUE(waitForBufferContents(*stream->buffer(), 0,
+                                      std::vector<uint8_t>(expected.begin(), expected.begin() + MusicStream::kHalfBytes)));
+    sound.render(halfFrames);
+    EXPECT_TRUE(waitForBufferContents(*stream->buffer(), MusicStream::kHalfBytes,
+                                      std::vector<uint8_t>(expected.begin() + MusicStream::kHalfBytes, expected.end())));
+    return stream;
+}
+
+constexpr int kTickFrames = 44100 / 4;  // output frames per 250 ms fade step
+
+}  // namespace
+
+TEST(MusicLevels, AFadeOutStepsDown10dBEvery250msThenStops) {
+    OfflineSound sound;
+    auto stream = startWithMusicEverywhere(sound);
+    const double full = fixtures::energy(sound.render(kTickFrames));
+    ASSERT_GT(full, 0.0);
+    stream->fadeOutAndStop(1000);
+    for (int step = 1; step <= 3; ++step) {
+        ASSERT_TRUE(sound.tick());
+        const double e = fixtures::energy(sound.render(kTickFrames));
+        EXPECT_NEAR(fixtures::decibels(e, full), -10.0 * step, 0.1) << "step " << step;
+    }
+    ASSERT_TRUE(sound.tick());
+    EXPECT_EQ(fixtures::energy(sound.render(kTickFrames)), 0.0) << "stopped after the fourth step";
+}
+
+TEST(MusicLevels, VolumeZeroSilencesAtOnceAndAVolumeAboveIsHeardAtOnce) {
+    OfflineSound sound;
+    auto stream = startWithMusicEverywhere(sound);
+    const double full = fixtures::energy(sound.render(kTickFrames));
+    sound.system.setMusicVolume(0);
+    EXPECT_EQ(fixtures::energy(sound.render(kTickFrames)), 0.0);
+    sound.system.setMusicVolume(50);
+    const double half = fixtures::energy(sound.render(kTickFrames));
+    EXPECT_NEAR(fixtures::decibels(half, full), -26.5, 0.1) << "heard at the music volume with no fade";
+}
