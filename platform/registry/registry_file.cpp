@@ -210,18 +210,21 @@ void formatValue(std::string& out, const std::string& name, const RegValue& valu
     out += '\n';
 }
 
+// A key gets a section of its own when it holds values or is a leaf; keys
+// that only hold subkeys are implied by their children's sections.
 void formatKey(std::string& out, const std::string& path, const RegKeyNode& node) {
-    out += '[';
-    out += path;
-    out += "]\n";
-    for (const auto& v : node.values) formatValue(out, v.first, v.second);
-    out += '\n';
+    if (!node.values.empty() || node.subkeys.empty()) {
+        out += '[';
+        out += path;
+        out += "]\n";
+        for (const auto& v : node.values) formatValue(out, v.first, v.second);
+        out += '\n';
+    }
     for (const auto& sub : node.subkeys) formatKey(out, path + "\\" + sub->name, *sub);
 }
 
 void formatRoot(std::string& out, const char* rootName, const RegKeyNode& node) {
-    // A root is written only when it holds something, as an export would do.
-    if (node.values.empty() && node.subkeys.empty()) return;
+    if (node.values.empty() && node.subkeys.empty()) return;  // an empty root needs no section
     formatKey(out, rootName, node);
 }
 

@@ -1,0 +1,120 @@
+// The command-line tools, run as programs on a fresh system root.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/sysroot/sysroot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string out;  // standard output followed by standard error
+};
+
+class ToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/toolstest-XXXXXX";
+        dir = mkdtemp(tmpl);
+        const char* bin = std::getenv("PIRKEL_BIN_DIR");
+        binDir = bin ? bin : "bin";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    ToolRun run(const std::string& args) {
+        std::string cmd = "PIRKEL_SYSTEM_ROOT='" + dir + "' PIRKEL_NONINTERACTIVE=1 " + binDir + "/" + args + " 2>&1";
+        ToolRun r{0, ""};
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    std::string dir;
+    std::string binDir;
+};
+
+TEST_F(ToolsTest, SysregReadsWritesAndDeletes) {
+    struct Step {
+        const char* args;
+        int code;
+        const char* output;  // exact output
+    };
+    const Step steps[] = {
+        {"sysreg query \"HKLM\\Software\\Pirkel\"", 1,
+         "ERROR: The system was unable to find the specified registry key or value.\n"},
+        {"sysreg add \"HKLM\\Software\\Pirkel\" /v xres /t REG_DWORD /d 1024", 0, "The operation completed successfully.\n"},
+        {"sysreg add 'HKEY_LOCAL_MACHINE\\Software\\Pirkel' /v yres /t reg_dword /d 0x300 /f", 0,
+         "The operation completed successfully.\n"},
+        {"sysreg add 'HKLM\\Software\\Pirkel' /ve /d \"a \\\"b\\\"\"", 0, "The operation completed successfully.\n"},
+        {"sysreg add 'HKLM\\Software\\Pirkel\\Sub'", 0, "The operation completed successfully.\n"},
+        {"sysreg query 'HKLM\\Software\\Pirkel'", 0,
+         "\nHKEY_LOCAL_MACHINE\\Software\\Pirkel\n"
+         "    xres    REG_DWORD    0x400\n"
+         "    yres    REG_DWORD    0x300\n"
+         "    (Default)    REG_SZ    a \"b\"\n"
+         "\nHKEY_LOCAL_MACHINE\\Software\\Pirkel\\Sub\n"},
+        {"sysreg query 'HKLM\\Software\\Pirkel' /v XRES", 0,
+         "\nHKEY_LOCAL_MACHINE\\Software\\Pirkel\n    XRES    REG_DWORD    0x400\n"},
+        {"sysreg add 'HKLM\\Software\\Pirkel' /v bad /t REG_DWORD /d 12x", 1,
+         "ERROR: Invalid syntax. The data of a REG_DWORD must be a number from 0 to 0xFFFFFFFF.\n"},
+        {"sysreg add 'HKXX\\Software' /v a /d b", 1, "ERROR: Invalid key name.\n"},
+        {"sysreg frobnicate 'HKLM\\Software'", 1, nullptr},
+        {"sysreg delete 'HKLM\\Software\\Pirkel' /v xres /f", 0, "The operation completed successfully.\n"},
+        {"sysreg delete 'HKLM\\Software\\Pirkel' /v xres", 1,
+         "ERROR: The system was unable to find the specified registry key or value.\n"},
+        {"sysreg delete 'HKLM\\Software\\Pirkel' /f", 0, "The operation completed successfully.\n"},
+        {"sysreg query 'HKLM\\Software\\Pirkel\\Sub'", 1,
+         "ERROR: The system was unable to find the specified registry key or value.\n"},
+    };
+    for (const auto& s : steps) {
+        ToolRun r = run(s.args);
+        EXPECT_EQ(r.code, s.code) << s.args << "\n" << r.out;
+        if (s.output) {
+            EXPECT_EQ(r.out, s.output) << s.args;
+        } else {
+            EXPECT_EQ(r.out.rfind("ERROR: ", 0), 0u) << s.args << "\n" << r.out;
+        }
+    }
+}
+
+TEST_F(ToolsTest, SysrootCreatesRestartsAndRefusesMachineKeysToUsers) {
+    ToolRun r = run("sysroot create --version 95 --admin no");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Windows 95 4.0.950 (9x family)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Administrator:   no"), std::string::npos) << r.out;
+    r = run("sysreg add 'HKLM\\Software\\Pirkel' /v xres /t REG_DWORD /d 1");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "ERROR: Access is denied.\n");
+    EXPECT_EQ(run("sysreg add 'HKCU\\Software\\Pirkel' /v xres /t REG_DWORD /d 1").code, 0);
+
+    r = run("sysroot create --version nt4 --admin yes");
+    ASSERT_EQ(r.code, 0) << r.out;
+    r = run("sysroot info");
+    EXPECT_NE(r.out.find("Windows NT 4.0.1381 (NT family)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("System folder:   C:\\WINDOWS\\SYSTEM32"), std::string::npos) << r.out;
+    EXPECT_EQ(run("sysroot create --version 3.1").code, 1);
+
+    platform::SystemRoot root(dir);
+    std::string host;
+    ASSERT_TRUE(root.toHost("C:\\doomed.txt", host));
+    FILE* f = fopen(host.c_str(), "w");
+    fclose(f);
+    ASSERT_TRUE(root.moveFileOnRestart("C:\\doomed.txt", "", false));
+    r = run("sysroot restart");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "deleted C:\\doomed.txt\n");
+    EXPECT_FALSE(fs::exists(host));
+}
+
+}  // namespace
