@@ -64,8 +64,9 @@ std::vector<std::string> picturesTheGameLoads() {
 // Pictures drawn over something else, which need the colour key.
 const std::set<std::string>& keyedPictures() {
   static const std::set<std::string> s = [] {
-    std::set<std::string> k = {"PkHead.tga", "pkHead2.tga", "Hambi.tga", "Wood.tga",
-                               "Jogar.tga",  "Machine.tga", "WC.tga"};
+    std::set<std::string> k = {"PkHead.tga", "pkHead2.tga", "Hambi.tga",  "Wood.tga",       "Jogar.tga",
+                               "Machine.tga", "WC.tga",     "level1.tga", "level2.tga",     "level2gray.tga",
+                               "level3.tga",  "level3gray.tga"};
     for (int i = 0; i <= 10; ++i) {
       k.insert("Menu-SNDVol" + threeDigits(i) + ".tga");
       k.insert("MzxVol" + threeDigits(i) + ".tga");
@@ -147,13 +148,17 @@ TEST_F(MenuPack, ColourKeyOnlyWhereAShapeIsCutOut) {
   for (const auto& [name, p] : pictures_) {
     if (name == "font_a.tga" || !p.open) continue;
     SCOPED_TRACE(name);
-    size_t keyed = 0;
-    for (size_t i = 0; i + 3 < p.pixels.size(); i += 4)
-      if (p.pixels[i] == 255 && p.pixels[i + 1] == 0 && p.pixels[i + 2] == 0) ++keyed;
+    auto isKey = [&](size_t pixel) {
+      return p.pixels[pixel * 4] == 255 && p.pixels[pixel * 4 + 1] == 0 && p.pixels[pixel * 4 + 2] == 0;
+    };
     const size_t total = p.pixels.size() / 4;
+    size_t keyed = 0;
+    for (size_t i = 0; i < total; ++i) keyed += isKey(i);
     if (keyedPictures().count(name)) {
-      EXPECT_GT(keyed, total / 100) << "expected a cut-out background";
-      EXPECT_LT(keyed, total * 19 / 20) << "hardly anything visible";
+      const size_t w = static_cast<size_t>(p.width);
+      for (size_t corner : {size_t{0}, w - 1, total - w, total - 1})
+        EXPECT_TRUE(isKey(corner)) << "corner pixel " << corner << " should be cut out";
+      EXPECT_LT(keyed, total * 9 / 10) << "hardly anything visible";
     } else {
       EXPECT_EQ(keyed, 0u) << "opaque picture contains the colour key";
     }

@@ -227,7 +227,7 @@ void menuBackground(Canvas& c) {
   // Fireflies.
   Scatter rnd(11);
   for (int i = 0; i < 14; ++i) {
-    const double x = 60 + rnd.next() * 720, y = 380 + rnd.next() * 180;
+    const double x = 330 + rnd.next() * 450, y = 380 + rnd.next() * 180;  // clear of the menu items
     glow(cr, x, y, 12, Rgb{1.0, 0.9, 0.4}, 0.8);
     cairo_arc(cr, x, y, 2, 0, 2 * kPi);
     setColour(cr, Rgb{1.0, 1.0, 0.8});
@@ -251,6 +251,10 @@ void creditsBackground(Canvas& c) {
 
 // A level's view, framed like a small painting.
 void levelCard(cairo_t* cr, double w, double h, int level) {
+  // Rounded corners: outside the frame the card is cut out.
+  cairo_save(cr);
+  roundedRect(cr, 3, 3, w - 6, h - 6, 10);
+  cairo_clip(cr);
   if (level == 0) {
     daySky(cr, w, h);
     drawSun(cr, 210, 30, 14);
@@ -308,6 +312,7 @@ void levelCard(cairo_t* cr, double w, double h, int level) {
     a.armUp = true;
     drawAnt(cr, 108, 60, 0.32, a);
   }
+  cairo_restore(cr);
   roundedRect(cr, 3, 3, w - 6, h - 6, 10);
   setColour(cr, pal::wood);
   cairo_set_line_width(cr, 6);
@@ -340,8 +345,9 @@ void padlock(cairo_t* cr, double x, double y) {
 Image greyCard(const Picture& pic, int level) {
   Canvas c(pic.texWidth, pic.texHeight, pic.designWidth, pic.designHeight);
   levelCard(c.cr(), c.width(), c.height(), level);
-  Image img = c.toOpaque();
+  Image img = c.toKeyed();
   for (size_t i = 0; i < img.pixels.size(); i += 3) {
+    if (img.pixels[i] == kKeyRed && img.pixels[i + 1] == kKeyGreen && img.pixels[i + 2] == kKeyBlue) continue;
     const double g = 0.3 * img.pixels[i] + 0.59 * img.pixels[i + 1] + 0.11 * img.pixels[i + 2];
     const double v = 40 + g * 0.55;
     img.pixels[i] = static_cast<uint8_t>(v * 1.04);
@@ -1001,9 +1007,9 @@ std::vector<Picture> allPictures() {
   v.push_back(pic("MenuBk00.tga", 1024, 512, 800, 600, false, menuBackground));
   const char* levelNames[3] = {"level1.tga", "level2.tga", "level3.tga"};
   for (int i = 0; i < 3; ++i)
-    v.push_back(pic(levelNames[i], 256, 128, 256, 128, false, [i](Canvas& c) { levelCard(c.cr(), 256, 128, i); }));
-  v.push_back(pic("level2gray.tga", 256, 128, 256, 128, false, nullptr));
-  v.push_back(pic("level3gray.tga", 256, 128, 256, 128, false, nullptr));
+    v.push_back(pic(levelNames[i], 256, 128, 256, 128, true, [i](Canvas& c) { levelCard(c.cr(), 256, 128, i); }));
+  v.push_back(pic("level2gray.tga", 256, 128, 256, 128, true, nullptr));
+  v.push_back(pic("level3gray.tga", 256, 128, 256, 128, true, nullptr));
   v.push_back(pic("Credits.tga", 1024, 512, 800, 600, false, creditsBackground));
   v.push_back(pic("Perforacio.tga", 32, 256, 30, 300, false, filmStrip));
   v.push_back(pic("vetitoalpha.tga", 512, 256, 560, 300, false, projectorMask));
