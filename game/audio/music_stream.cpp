@@ -76,6 +76,9 @@ void MusicStream::fadeOutAndStop(int32_t fadeMs) {
     if (!buffer_) return;
     wantPlaying_ = false;
     if (fadeMs == 0) stop();
+    // A running fade (this stream's own fade-in, say) ends first under its own
+    // rule, so that the flag below cannot turn its end into a stop.
+    if (fadeSlot().stream) finishFade();
     // Set before the fade starts: a fade that finishes at once stops the stream too.
     stopAfterFade_ = true;
     fade(*this, kQuietLevel, fadeMs);

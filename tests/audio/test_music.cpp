@@ -268,6 +268,24 @@ TEST(MusicFade, FadeOutAndStopEndsTheWorkerAfterTheFade) {
     EXPECT_FALSE(stream->buffer()->isPlaying());
 }
 
+TEST(MusicFade, AFadeOutDuringTheFadeInFadesRatherThanCuts) {
+    OfflineSound sound;
+    auto stream = openMusic(sound.system, tracks().twoSeconds);
+    stream->start(1000);
+    sound.tick();
+    EXPECT_EQ(stream->relativeLevel(), 3000);
+    stream->fadeOutAndStop(1000);
+    EXPECT_TRUE(stream->isPlaying()) << "the fade-in ends at its target, without a stop";
+    EXPECT_EQ(stream->relativeLevel(), 0);
+    for (int32_t expected : {1000, 2000, 3000, 4000}) {
+        EXPECT_TRUE(stream->isPlaying()) << "before reaching " << expected;
+        ASSERT_TRUE(sound.tick());
+        EXPECT_EQ(stream->relativeLevel(), expected);
+    }
+    EXPECT_FALSE(stream->isPlaying());
+    EXPECT_TRUE(stream->fadeDone());
+}
+
 TEST(MusicFade, AFadeStartedWhileAnotherRunsCompletesTheOtherAtOnce) {
     OfflineSound sound;
     auto oldTrack = openMusic(sound.system, tracks().twoSeconds);
