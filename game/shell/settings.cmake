@@ -1,2 +1,2 @@
 # The settings store, shared by the game and the settings tool.
-pirkel_add_library(game_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings.cpp LIBS platform_registry)
+pirkel_add_library(game_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings.cpp LIBS platform_sysroot platform_registry)

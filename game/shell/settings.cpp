@@ -1,41 +1,40 @@
 #include "game/shell/settings.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include <memory>
 
 #include "platform/registry/registry.h"
+#include "platform/sysroot/sysroot.h"
 
 namespace {
 
 const char kSettingsKey[] = "Software\\Pirkel";
 
-// The system root folder: PIRKEL_SYSTEM_ROOT, else the user's data folder.
-std::string systemRootFolder() {
-    if (const char* root = std::getenv("PIRKEL_SYSTEM_ROOT"); root != nullptr && root[0] != '\0') return root;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] != '\0') {
-        return std::string(data) + "/pirkel-system";
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/.local/share/pirkel-system";
-}
-
 }  // namespace
 
 int32_t ReadSetting(const char* name) {
-    platform::Registry registry(systemRootFolder());
-    // Whatever the stored type, the first four bytes are read as the number, as a DWORD query does.
+    if (name == nullptr) return -1;
+    // Reading goes straight to the registry file, so that asking for a setting
+    // never lays out a system root that does not exist yet.
+    auto registry = std::make_unique<platform::Registry>(platform::SystemRoot::defaultHostPath());
     uint32_t type = 0;
     uint32_t size = 4;
     int32_t result = -1;
-    if (registry.queryValue(platform::RegRoot::LocalMachine, kSettingsKey, name, &type, &result, &size) !=
+    if (registry->queryValue(platform::RegRoot::LocalMachine, kSettingsKey, name, &type, &result, &size) !=
         platform::RegStatus::Ok) {
         return -1;
     }
+    // Only a 4-byte DWORD is a setting: a text such as "800" also fits in four
+    // bytes and would otherwise come back as the number 3158072, and shorter
+    // data would leave part of the -1 in the result.
+    if (type != platform::kRegDword || size != 4) return -1;
     return result;
 }
 
 void WriteSetting(const char* name, int32_t value) {
-    platform::Registry registry(systemRootFolder());
-    registry.writeDword(platform::RegRoot::LocalMachine, kSettingsKey, name, static_cast<uint32_t>(value));
+    if (name == nullptr) return;
+    platform::SystemRoot& system = platform::currentSystemRoot();
+    if (!system.ok()) return;
+    // A user who may not write the machine's keys loses the write silently.
+    system.openRegistry()->writeDword(platform::RegRoot::LocalMachine, kSettingsKey, name,
+                                      static_cast<uint32_t>(value));
 }

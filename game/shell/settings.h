@@ -1,6 +1,7 @@
 // The game's persistent settings: 32-bit values under the local machine's key
-// "Software\Pirkel" in the registry of the system root. Both functions open
-// and close the store on every call and keep no state.
+// "Software\Pirkel" in the registry of the system root (PIRKEL_SYSTEM_ROOT,
+// see platform/sysroot). Both functions open and close the store on every
+// call and keep no state.
 //
 // Values: "xres", "yres", "bitdepth", "fullscreen", "mipmap", "music_vol",
 // "sound_vol", "availlevel". Callers apply their own defaults for -1.
@@ -9,9 +10,10 @@
 #include <cstdint>
 
 // The value stored under `name`, or -1 when the key or the value does not
-// exist or cannot be read. The stored type is not looked at.
+// exist or cannot be read. A value that is not a 4-byte DWORD counts as
+// unreadable.
 int32_t ReadSetting(const char* name);
 
 // Stores `value` as a DWORD, creating the key when needed. A failing write is
-// lost without notice.
+// lost without notice (also when the user is not an administrator).
 void WriteSetting(const char* name, int32_t value);
