@@ -119,7 +119,7 @@ void face(cairo_t* cr, int mood, bool threeQuarter) {
     cairo_fill(cr);
     if (mood == 1) {  // worried brows
       cairo_move_to(cr, x - 6 * s, y - 12 * s);
-      cairo_line_to(cr, x + 5 * s, y - 15 * s + (x < 0 ? 0 : 0));
+      cairo_line_to(cr, x + 5 * s, y - 15 * s);
       setColour(cr, pal::ink);
       cairo_set_line_width(cr, 2.2);
       cairo_stroke(cr);
@@ -429,8 +429,7 @@ void drawCog(cairo_t* cr, double x, double y, double radius, double turn) {
     const double a = turn + (i / 4.0) * 2 * kPi / teeth;
     const bool out = (i % 4) == 1 || (i % 4) == 2;
     const double r = out ? radius : radius * 0.78;
-    const double da = ((i % 4) == 0 || (i % 4) == 2 ? -0.06 : 0.06) * 0;
-    cairo_line_to(cr, x + r * std::cos(a + da), y + r * std::sin(a + da));
+    cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
   }
   cairo_close_path(cr);
   cairo_arc_negative(cr, x, y, radius * 0.3, 2 * kPi, 0);
