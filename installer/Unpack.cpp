@@ -170,12 +170,20 @@ bool TnvZipArchive::FindAfterElfImage() {
     auto extend = [&](uint64_t offset, uint64_t size) {
         if (offset <= fileSize_ && size <= fileSize_ - offset && offset + size > end) end = offset + size;
     };
+    // A header table is read only when the file holds it, so that damaged
+    // counts never ask for more memory than the file's size.
+    auto readTable = [this](uint64_t offset, uint64_t size, std::vector<uint8_t>& table) {
+        if (offset > fileSize_ || size > fileSize_ - offset) return false;
+        table.resize(static_cast<size_t>(size));
+        return HostReadAt(Handle, offset, table.data(), table.size());
+    };
     // Program headers: offset at 8 (64-bit: u64) / 4 (32-bit: u32), file size at 32 / 16.
     const uint16_t minPh = is64 ? 56 : 32;
     if (phnum > 0 && phentsize >= minPh) {
-        extend(phoff, static_cast<uint64_t>(phnum) * phentsize);
-        std::vector<uint8_t> table(static_cast<size_t>(phnum) * phentsize);
-        if (phoff + table.size() <= fileSize_ && HostReadAt(Handle, phoff, table.data(), table.size())) {
+        const uint64_t tableSize = static_cast<uint64_t>(phnum) * phentsize;
+        extend(phoff, tableSize);
+        std::vector<uint8_t> table;
+        if (readTable(phoff, tableSize, table)) {
             for (uint16_t i = 0; i < phnum; ++i) {
                 TByteReader r(table.data() + static_cast<size_t>(i) * phentsize, phentsize);
                 uint64_t offset = 0, filesz = 0;
@@ -200,9 +208,10 @@ bool TnvZipArchive::FindAfterElfImage() {
     // Section headers: type at 4, offset at 24 / 16, size at 32 / 20.
     const uint16_t minSh = is64 ? 64 : 40;
     if (shnum > 0 && shentsize >= minSh) {
-        extend(shoff, static_cast<uint64_t>(shnum) * shentsize);
-        std::vector<uint8_t> table(static_cast<size_t>(shnum) * shentsize);
-        if (shoff + table.size() <= fileSize_ && HostReadAt(Handle, shoff, table.data(), table.size())) {
+        const uint64_t tableSize = static_cast<uint64_t>(shnum) * shentsize;
+        extend(shoff, tableSize);
+        std::vector<uint8_t> table;
+        if (readTable(shoff, tableSize, table)) {
             for (uint16_t i = 0; i < shnum; ++i) {
                 TByteReader r(table.data() + static_cast<size_t>(i) * shentsize, shentsize);
                 uint32_t type = 0;
