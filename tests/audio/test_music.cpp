@@ -154,6 +154,31 @@ TEST(OggSource, OpenFailsOnMissingAndForeignFilesWithoutLeakingThem) {
     EXPECT_EQ(source.read(buf, 16), 0);
 }
 
+TEST(OggSource, ADamagedTrackEndsWhereItsDataEnds) {
+    const std::vector<uint8_t> whole = decodedBytes(tracks().twoSeconds);
+    std::vector<uint8_t> file = fixtures::readFile(tracks().twoSeconds);
+    fixtures::TempDir dir;
+    struct Case { const char* what; size_t keep; bool opens; };
+    const Case cases[] = {
+        {"last page cut short", file.size() - 800, true},
+        {"cut inside the headers", 100, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path("cut.ogg");
+        fixtures::writeFile(path, std::vector<uint8_t>(file.begin(), file.begin() + c.keep));
+        OggSource source;
+        ASSERT_EQ(source.open(path), c.opens) << c.what;
+        if (!c.opens) continue;
+        std::vector<uint8_t> got(whole.size());
+        const int32_t n = source.read(got.data(), static_cast<int32_t>(got.size()));
+        EXPECT_GT(n, 0) << c.what;
+        EXPECT_LT(n, static_cast<int32_t>(whole.size())) << c.what;
+        EXPECT_TRUE(source.endOfStream()) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + n), std::vector<uint8_t>(whole.begin(), whole.begin() + n))
+            << c.what << ": what decodes is the track's start";
+    }
+}
+
 // ---- openMusic ----
 
 TEST(OpenMusic, TheProbeIsClosedAndTheStreamKeepsOneFile) {
@@ -533,6 +558,23 @@ TEST(MusicStreaming, TheLoopedTrackReachesTheOutputWithoutGapOrClick) {
     }
     EXPECT_EQ(mismatches, 0u) << "first difference at output frame " << firstMismatch / 2 << " (track frame "
                               << (firstMismatch % track.size()) / 2 << ")";
+}
+
+TEST(MusicStreaming, ATrackWithoutSamplesNeitherHangsNorFillsTheBuffer) {
+    fixtures::TempDir dir;
+    const std::string empty = dir.path("empty.ogg");
+    ASSERT_TRUE(fixtures::writeOgg(empty, {}));
+    OfflineSound sound;
+    auto stream = openMusic(sound.system, empty);
+    ASSERT_NE(stream, nullptr) << "the headers decode";
+    ASSERT_TRUE(stream->start(0));
+    sound.render(MusicStream::kHalfBytes / 4);  // the first half is due: the fill finds nothing to read
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stream->fadeOutAndStop(0);  // returns only once the worker has ended
+    EXPECT_FALSE(stream->hasWorker());
+    std::vector<uint8_t> contents(MusicStream::kBufferBytes);
+    stream->buffer()->copyOut(0, MusicStream::kBufferBytes, contents.data());
+    EXPECT_EQ(contents, std::vector<uint8_t>(MusicStream::kBufferBytes, 0)) << "still the zeroed buffer";
 }
 
 // ---- Levels on the mixed output ----
