@@ -627,3 +627,24 @@ TEST(MusicLevels, VolumeZeroSilencesAtOnceAndAVolumeAboveIsHeardAtOnce) {
     const double half = fixtures::energy(sound.render(kTickFrames));
     EXPECT_NEAR(fixtures::decibels(half, full), -26.5, 0.1) << "heard at the music volume with no fade";
 }
+
+TEST(MusicStreaming, TheDummyDriverStreamsInRealTime) {
+    fixtures::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    platform::TimerQueue timers([] { return 0u; });
+    SoundSystem system;
+    ASSERT_TRUE(system.setUp(timers));
+    system.setMusicVolume(80);
+    auto stream = openMusic(system, tracks().twoSeconds);
+    ASSERT_TRUE(stream->start(0));
+    // After playback has passed the middle, the worker fills the first half.
+    std::vector<uint8_t> firstHalf(MusicStream::kHalfBytes);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool filled = false;
+    while (!filled && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stream->buffer()->copyOut(0, MusicStream::kHalfBytes, firstHalf.data());
+        filled = firstHalf != std::vector<uint8_t>(MusicStream::kHalfBytes, 0);
+    }
+    EXPECT_TRUE(filled);
+    stream.reset();  // stops the worker and the buffer while the device runs
+}
