@@ -15,6 +15,10 @@ namespace platform {
 
 namespace {
 
+// No registry the programs make comes near this; a larger file is not read
+// into memory but treated as damaged.
+constexpr int64_t kMaxRegistryFileSize = 64LL << 20;
+
 struct RootName {
     RegRoot root;
     const char* shortName;
@@ -165,22 +169,26 @@ RegStatus Registry::loadIfChanged(bool underLock) {
         return RegStatus::Ok;
     }
     std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return RegStatus::IoError;
+    std::string error;
+    if (id.size > kMaxRegistryFileSize) {
+        error = "larger than " + std::to_string(kMaxRegistryFileSize >> 20) + " MB";
+    } else {
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ::close(fd);
+                return RegStatus::IoError;
+            }
+            if (n == 0) break;
+            text.append(buf, static_cast<size_t>(n));
         }
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
 
     auto tree = std::make_unique<RegTree>();
-    std::string error;
-    if (parseRegistryText(text, *tree, error)) {
+    if (error.empty() && parseRegistryText(text, *tree, error)) {
         tree_ = std::move(tree);
         loaded_ = true;
         fileExisted_ = true;

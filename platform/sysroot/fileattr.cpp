@@ -188,6 +188,7 @@ bool SystemRoot::setHostAttributes(const std::string& hostPath, uint32_t attribu
     bool isDir = S_ISDIR(st.st_mode);
     uint32_t extra = attributes & ~kHostKeptBits;
     std::string rel = hostPath.substr(hostPath_.size() + 1);
+    if (rel.find('\n') != std::string::npos) return false;  // cannot be a line of the table
     std::string table = hostPath_ + "/attributes.tab";
     FileLock lock(hostPath_ + "/attributes.lock");
     if (!lock.locked()) return false;

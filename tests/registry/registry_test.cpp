@@ -242,6 +242,17 @@ TEST_F(RegistryTest, DamagedFileIsKeptAsideReportedAndReplacedByTheNextWrite) {
     }
 }
 
+TEST_F(RegistryTest, OversizedFileIsKeptAsideUnread) {
+    writeFile("REGEDIT4\n");
+    fs::resize_file(root + "/registry.reg", 65u << 20);  // sparse: costs no disk
+    testing::internal::CaptureStderr();
+    Registry reg(root);
+    EXPECT_EQ(reg.openKey(RegRoot::LocalMachine, ""), RegStatus::Ok);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("larger than 64 MB"), std::string::npos) << err;
+    EXPECT_EQ(fs::file_size(root + "/registry.reg.damaged-1"), 65u << 20);
+}
+
 TEST_F(RegistryTest, FailedWriteLeavesTheOldFileIntact) {
     Registry reg(root);
     ASSERT_TRUE(reg.writeDword(RegRoot::LocalMachine, "Software\\Pirkel", "xres", 800));
