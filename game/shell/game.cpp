@@ -13,18 +13,25 @@ Game::Game() = default;
 
 Game::~Game() {
     // Owned subsystems go in a fixed order: music, scenes, keyboard, sound, hero.
+    music.musicStream.reset();
     keyboard.reset();
+    for (auto& effect : menuSounds.slots) effect.reset();
+    sound.reset();
 }
 
 void Game::init(platform::Window& window) {
     window_ = &window;
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
+    sound = std::make_unique<game::SoundSystem>();
+    sound->setUp(window.timers());
 
-    const int32_t music = ReadSetting("music_vol");
-    const int32_t sound = ReadSetting("sound_vol");
-    musicVolume = music == -1 ? 80.0f : static_cast<float>(music);
-    soundVolume = sound == -1 ? 80.0f : static_cast<float>(sound);
+    const int32_t musicSetting = ReadSetting("music_vol");
+    const int32_t effects = ReadSetting("sound_vol");
+    musicVolume = musicSetting == -1 ? 80.0f : static_cast<float>(musicSetting);
+    soundVolume = effects == -1 ? 80.0f : static_cast<float>(effects);
+    applyVolume(true, static_cast<int32_t>(musicVolume));
+    applyVolume(false, static_cast<int32_t>(soundVolume));
 
     const int32_t mip = ReadSetting("mipmap");
     if (renderer != nullptr) renderer->mipmap = (mip == -1 ? 1 : mip) != 0;
@@ -36,15 +43,14 @@ void Game::init(platform::Window& window) {
     gameInProgress = false;
     creditsTimer = 0.0f;
     idleTimer = 0.0f;
-    musicChangePending = false;
-    musicNumber = 0;
+    music.musicChangePending = false;
+    music.musicNumber = 0;
 
     loadMenuTextures();
     loadMenuSounds();
     fillCreditsTable(*this);
 
-    const char* names[] = {"intro.ogg", "outro.ogg", "menu.ogg", "level0.ogg", "level1.ogg", "level2.ogg"};
-    for (int i = 0; i < 6; ++i) musicNames[i + 1] = names[i];
+    game::setMusicNames(music);
 
     availableLevels = ReadSetting("availlevel");
 
@@ -215,7 +221,7 @@ void Game::setMode(int32_t m) {
             selectedItem = 1;
             break;
         case kModeSettings:
-            if (musicNumber < 3 || musicNumber > 6) selectMusic(3);
+            if (music.musicNumber < 3 || music.musicNumber > 6) selectMusic(3);
             selectedItem = 4;
             break;
         case kModeVolume:
@@ -262,14 +268,17 @@ void Game::loadMenuTextures() {
     for (const auto& p : pictures) loadMenuTexture(menuTextures, p.slot, p.name);
 }
 
-void Game::loadMenuSounds() {}
-void Game::playMenuSound(int32_t slot) { (void)slot; }
-void Game::applyVolume(bool music, int32_t volume) {
-    (void)music;
-    (void)volume;
+void Game::loadMenuSounds() { game::loadMenuSounds(menuSounds, *sound); }
+void Game::playMenuSound(int32_t slot) { menuSounds.play(slot); }
+void Game::applyVolume(bool forMusic, int32_t volume) {
+    if (forMusic) {
+        sound->setMusicVolume(volume);
+    } else {
+        sound->setEffectVolume(volume);
+    }
 }
-void Game::selectMusic(int32_t number) { musicNumber = number; }
-void Game::completeMusicChange() {}
+void Game::selectMusic(int32_t number) { game::selectMusic(music, *sound, number); }
+void Game::completeMusicChange() { game::completeMusicChange(music, *sound); }
 void Game::startLevel(int32_t index) { ::startLevel(*this, index); }
 void Game::destroyLevel() {}
 void Game::drawLevelScene(float dt, float opacity) { levelSceneFrame(dt, opacity); }

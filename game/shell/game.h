@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "game/audio/music_select.h"
+#include "game/audio/sound_system.h"
 #include "game/render/menu_textures.h"
 #include "game/shell/keyboard.h"
 
@@ -91,9 +93,9 @@ public:
     int32_t levelIndex = 0;                // level being played: 0, 1 or 2
     bool gameCompleted = false;            // the last level was finished; the outro leads to the credits
     float gameOverTimer = 0.0f;            // seconds left on the game-over screen
-    std::string musicNames[7];             // music files by music number 1 to 6 (0 unused)
-    int32_t musicNumber = 0;               // music selected last
-    bool musicChangePending = false;       // a selected track waits for the old one to fade out
+    std::unique_ptr<game::SoundSystem> sound;  // owned; silent when no sound device exists
+    game::MenuSounds menuSounds;           // Select, Enter, Back and Die
+    game::MusicState music;                // track names, the playing stream, the selection
 
     MenuTextures menuTextures;             // the front end's 58 picture slots
 
@@ -118,7 +120,7 @@ public:
     void selectMusic(int32_t number);
     void startLevel(int32_t index);
     // Sends a volume (0-100) to the music or to the effects.
-    void applyVolume(bool music, int32_t volume);
+    void applyVolume(bool forMusic, int32_t volume);
     // Destroys the level scene, if any.
     void destroyLevel();
     // Draws and steps the level scene, if any, ignoring its result.

@@ -65,7 +65,8 @@ std::string traceLine(int64_t frame, const Game& game) {
     json.add("musicVolume", game.musicVolume);
     json.add("soundVolume", game.soundVolume);
     json.add("gameOverTimer", game.gameOverTimer);
-    json.add("musicNumber", static_cast<int64_t>(game.musicNumber));
-    json.add("musicChangePending", game.musicChangePending);
+    json.add("musicNumber", static_cast<int64_t>(game.music.musicNumber));
+    json.add("musicChangePending", game.music.musicChangePending);
+    json.add("musicLevel", static_cast<int64_t>(game.music.musicStream ? game.music.musicStream->relativeLevel() : 0));
     return json.text();
 }

@@ -148,6 +148,21 @@ TEST_F(Frontend, StoriesRunTheirStandAndSlideTimes) {
     }
 }
 
+TEST_F(Frontend, ScreensSelectTheirMusic) {
+    EXPECT_EQ(game->music.musicNumber, 3) << "the main menu plays the menu music";
+    const struct {
+        int32_t mode;
+        int32_t music;
+    } cases[] = {{kModeIntro, 1}, {kModeSettings, 3}, {kModeOutro, 2}, {kModeLevelChoice, 3}, {kModeMainMenu, 3}};
+    for (const auto& c : cases) {
+        game->setMode(c.mode);
+        EXPECT_EQ(game->music.musicNumber, c.music) << "mode " << c.mode;
+    }
+    game->music.musicNumber = 5;  // a level's track goes on under the settings
+    game->setMode(kModeSettings);
+    EXPECT_EQ(game->music.musicNumber, 5);
+}
+
 TEST_F(Frontend, EscapeEndsAStoryEvenWhenHeldFromBefore) {
     press("Escape");
     run(1, 0.016f);
