@@ -24,9 +24,10 @@
 // changes and a crash never leaves a half-written registry.
 //
 // A damaged file is never emptied: it is renamed to "registry.reg.damaged-<n>"
-// (the first free n from 1), the fact is reported on standard error as one
-// line "registry: ..." and through a message box with caption "ERROR", and the
-// store continues empty, so the next change writes a valid file.
+// (the first free n from 1), the fact is reported through a message box with
+// caption "ERROR" (a "[msgbox] ERROR: ..." line on standard error in the
+// non-interactive mode), and the store continues empty, so the next change
+// writes a valid file. A file larger than 64 MB counts as damaged.
 //
 // HKEY_CLASSES_ROOT is the view of HKEY_LOCAL_MACHINE\Software\Classes, as on
 // the machines the programs were made for.
