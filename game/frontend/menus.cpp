@@ -113,18 +113,16 @@ void formatVolumeItem(char* out, int size, int item, float volume) {
     }
 }
 
-void mainMenuFrame(Game& game, float dt, float opacity) {
-    (void)dt;
-    drawBackground(game);
-    drawItems(game, kMainItems, opacity);
-    if (!isCurrent(game, kModeMainMenu)) return;
-    switch (menuKeys(game, 1, 3)) {
+// Items 1 to 3 (new game, settings, exit) stand in the main menu and in the
+// in-game menu; the settings return to the menu they were entered from.
+static void commonMenuItem(Game& game, int item, int32_t menuMode) {
+    switch (item) {
         case 1:
             game.setMode(kModeLevelChoice);
             game.playMenuSound(kSoundEnter);
             break;
         case 2:
-            game.settingsReturnMode = kModeMainMenu;
+            game.settingsReturnMode = menuMode;
             game.setMode(kModeSettings);
             game.playMenuSound(kSoundEnter);
             break;
@@ -137,31 +135,25 @@ void mainMenuFrame(Game& game, float dt, float opacity) {
     }
 }
 
+void mainMenuFrame(Game& game, float dt, float opacity) {
+    (void)dt;
+    drawBackground(game);
+    drawItems(game, kMainItems, opacity);
+    if (!isCurrent(game, kModeMainMenu)) return;
+    commonMenuItem(game, menuKeys(game, 1, 3), kModeMainMenu);
+}
+
 void inGameMenuFrame(Game& game, float dt, float opacity) {
     (void)dt;
     drawBackground(game);
     drawItems(game, kInGameItems, opacity);
     if (!isCurrent(game, kModeInGameMenu)) return;
-    switch (menuKeys(game, 0, 3)) {
-        case 0:
-            game.setMode(kModeLevelPlay);
-            game.playMenuSound(kSoundEnter);
-            break;
-        case 1:
-            game.setMode(kModeLevelChoice);
-            game.playMenuSound(kSoundEnter);
-            break;
-        case 2:
-            game.settingsReturnMode = kModeInGameMenu;
-            game.setMode(kModeSettings);
-            game.playMenuSound(kSoundEnter);
-            break;
-        case 3:
-            game.setMode(kModeCredits);
-            game.returnMode = kModeQuit;
-            game.playMenuSound(kSoundBack);
-            break;
-        default: break;
+    const int item = menuKeys(game, 0, 3);
+    if (item == 0) {
+        game.setMode(kModeLevelPlay);
+        game.playMenuSound(kSoundEnter);
+    } else {
+        commonMenuItem(game, item, kModeInGameMenu);
     }
 }
 

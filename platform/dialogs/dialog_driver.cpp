@@ -10,7 +10,6 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
-#include <png.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -18,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "platform/png/png_file.h"
 
 namespace platform {
 
@@ -47,28 +48,6 @@ void watchdog(void* data) {
     if (!dialog->ended()) dialog->end(kDriverTimedOut);
 }
 
-// Writes 8-bit RGB or RGBA rows as a PNG file. Kept apart from the drawing so
-// that nothing the error jump could clobber lives in this frame but arguments.
-bool writePng(const std::string& pngPath, const uchar* pixels, int width, int height, int depth, int lineBytes) {
-    FILE* file = std::fopen(pngPath.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 depth == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * lineBytes);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
 
 }  // namespace
 
@@ -170,7 +149,7 @@ bool saveWindowPicture(Fl_Window* win, const std::string& pngPath) {
     const int depth = image->d();
     const int lineBytes = image->ld() > 0 ? image->ld() : w * depth;
     const auto* pixels = reinterpret_cast<const uchar*>(image->data()[0]);
-    return writePng(pngPath, pixels, w, h, depth, lineBytes);
+    return writePngFile(pngPath, pixels, w, h, depth, static_cast<size_t>(lineBytes));
 }
 
 }  // namespace platform
