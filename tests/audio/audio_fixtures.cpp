@@ -1,6 +1,7 @@
 #include "tests/audio/audio_fixtures.h"
 
-#include <vorbis/vorbisenc.h>
+#include "tools/musicgen/ogg_out.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <unistd.h>
@@ -89,70 +90,21 @@ std::vector<uint8_t> toBytes(const std::vector<int16_t>& samples) {
 }
 
 bool writeOgg(const std::string& path, const std::vector<int16_t>& stereo, float quality) {
+    // The music generator's encoder: the same fixed serial number, so the same samples give the same file.
+    musicgen::Audio audio;
+    const size_t frames = stereo.size() / 2;
+    audio.left.resize(frames);
+    audio.right.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        audio.left[i] = stereo[2 * i] / 32768.0f;
+        audio.right[i] = stereo[2 * i + 1] / 32768.0f;
+    }
+    const std::vector<uint8_t> bytes = musicgen::encodeOgg(audio, quality, "");
+    if (bytes.empty()) return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, 44100, quality) != 0) {
-        vorbis_info_clear(&vi);
-        std::fclose(file);
-        return false;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1234);  // fixed serial: the same samples give the same file
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page) != 0) {
-        std::fwrite(page.header, 1, page.header_len, file);
-        std::fwrite(page.body, 1, page.body_len, file);
-    }
-    auto writePage = [&] {
-        std::fwrite(page.header, 1, page.header_len, file);
-        std::fwrite(page.body, 1, page.body_len, file);
-    };
-    // Moves every finished block through the encoder into pages.
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page) != 0) writePage();
-            }
-        }
-    };
-    const size_t frames = stereo.size() / 2;
-    for (size_t done = 0; done < frames;) {
-        const size_t n = std::min<size_t>(1024, frames - done);
-        float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-        for (size_t i = 0; i < n; ++i) {
-            buffer[0][i] = stereo[2 * (done + i)] / 32768.0f;
-            buffer[1][i] = stereo[2 * (done + i) + 1] / 32768.0f;
-        }
-        vorbis_analysis_wrote(&vd, static_cast<int>(n));
-        done += n;
-        drain();
-    }
-    vorbis_analysis_wrote(&vd, 0);  // end of stream
-    drain();
-    while (ogg_stream_flush(&os, &page) != 0) writePage();
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return std::fclose(file) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 std::vector<int16_t> decodeOgg(const std::string& path) {
