@@ -117,4 +117,24 @@ TEST_F(ToolsTest, SysrootCreatesRestartsAndRefusesMachineKeysToUsers) {
     EXPECT_FALSE(fs::exists(host));
 }
 
+TEST_F(ToolsTest, RelativePathsStartAtAnInstalledProgramsFolder) {
+    ASSERT_EQ(run("sysroot create").code, 0);
+    ToolRun r = run("sysroot path 'data\\x.txt'");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, dir + "/C:/data/x.txt\n") << "a program outside the root starts at C:\\";
+    r = run("sysroot path '\\\\server\\share'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "ERROR: the path cannot be held by this machine\n");
+
+    // The same program installed inside the root starts at its own folder.
+    fs::create_directories(dir + "/C:/Program Files/Tool");
+    fs::copy_file(binDir + "/sysroot", dir + "/C:/Program Files/Tool/sysroot");
+    std::string saved = binDir;
+    binDir = "'" + dir + "/C:/Program Files/Tool'";
+    r = run("sysroot path '..\\Other\\y.txt'");
+    binDir = saved;
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, dir + "/C:/Program Files/Other/y.txt\n");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 //   sysroot create [--version 95|98|nt4|2000|xp] [--admin yes|no|auto]
 //   sysroot restart     applies delayed moves and deletions, runs RunOnce entries
 //   sysroot info        prints the root's folder, version, rights and folders
+//   sysroot path WINPATH  prints the host path a Windows path maps to
 //
 // Exit status 0 on success; 1 with "ERROR: ..." on standard error otherwise
 // (for restart: when any recorded step failed; every step is still tried).
@@ -26,7 +27,8 @@ int fail(const std::string& message) {
 int usage() {
     return fail("Usage: sysroot create [--version 95|98|nt4|2000|xp] [--admin yes|no|auto]\n"
                 "       sysroot restart\n"
-                "       sysroot info");
+                "       sysroot info\n"
+                "       sysroot path WINPATH");
 }
 
 void printInfo(const SystemRoot& root) {
@@ -86,6 +88,16 @@ int main(int argc, char** argv) {
         if (!root.ok()) return fail(root.error());
         if (!root.configure(setup)) return fail(root.error());
         printInfo(root);
+        return 0;
+    }
+    if (command == "path" && argc == 3) {
+        SystemRoot root(path);
+        if (!root.ok()) return fail(root.error());
+        std::string host;
+        if (!root.toHost(utf8ToCodePage(argv[2], root.ansiCodePage()), host)) {
+            return fail("the path cannot be held by this machine");
+        }
+        std::printf("%s\n", host.c_str());
         return 0;
     }
     if (argc != 2) return usage();
