@@ -14,40 +14,19 @@
 #include <sys/wait.h>
 
 #include "installer/Unpack.h"
+#include "tests/common/test_support.h"
 #include "tools/nvarchive/archive_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string binDir() {
-    if (const char* dir = std::getenv("PIRKEL_BIN_DIR")) return dir;
-    return fs::canonical("/proc/self/exe").parent_path().parent_path().string() + "/bin";
-}
+using testing_support::binDir;
+using testing_support::ToolRun;
 
-struct ToolRun {
-    int status;          // exit code
-    std::string output;  // standard output and error
-};
+ToolRun run(const std::string& command) { return testing_support::runTool(command); }
 
-ToolRun run(const std::string& command) {
-    ToolRun result{-1, ""};
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string readFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readFile(const std::string& file) { return testing_support::readFileText(file); }
 
 class NvArchiveToolTest : public ::testing::Test {
 protected:

@@ -8,31 +8,17 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "tests/common/test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string binDir() {
-    if (const char* dir = std::getenv("PIRKEL_BIN_DIR")) return dir;
-    return fs::canonical("/proc/self/exe").parent_path().parent_path().string() + "/bin";
-}
-
-struct ToolRun {
-    int status;          // exit code
-    std::string output;  // standard output (standard error with `withErrors`)
-};
+using testing_support::binDir;
+using testing_support::ToolRun;
 
 ToolRun nvini(const std::string& arguments, bool withErrors = false) {
-    ToolRun result{-1, ""};
-    const std::string command = binDir() + "/nvini " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testing_support::runTool(binDir() + "/nvini " + arguments, withErrors);
 }
 
 class NviniToolTest : public ::testing::Test {

@@ -13,10 +13,7 @@
 
 namespace {
 
-std::string binDir() {
-    const char* dir = std::getenv("PIRKEL_BIN_DIR");
-    return dir != nullptr ? dir : "build/bin";
-}
+using testing_support::binDir;
 
 // The value of a numeric field in a flat JSON line.
 double field(const std::string& line, const std::string& name) {

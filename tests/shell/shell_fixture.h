@@ -5,32 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "game/shell/game.h"
 #include "game/shell/renderer.h"
 #include "platform/keys/keyboard_device.h"
+#include "tests/common/test_support.h"
 
-class TempSystemRoot {
-public:
-    TempSystemRoot() {
-        char pattern[] = "/tmp/pirkel-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made != nullptr ? made : "/tmp/pirkel-test-fallback";
-        setenv("PIRKEL_SYSTEM_ROOT", path_.c_str(), 1);
-    }
-    ~TempSystemRoot() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testing_support::TempSystemRoot;
 
 class HeadlessGame : public ::testing::Test {
 protected:
