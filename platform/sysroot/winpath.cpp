@@ -1,10 +1,10 @@
 // Windows paths of a system root and the host paths they map to.
 //
 // "C:\Program Files\Pirkel\pirkel.exe" lives at "<root>/C:/Program Files/
-// Pirkel/pirkel.exe". Existing elements are found without regard to ASCII
-// letter case, and by their short names, as Windows finds them; elements that
-// do not exist yet keep the spelling the caller gave, so creating a file keeps
-// its case.
+// Pirkel/pirkel.exe". Existing elements are found without regard to letter
+// case (ASCII, Latin-1 and Latin Extended-A letters) and by their short
+// names, as Windows finds them; elements that do not exist yet keep the
+// spelling the caller gave, so creating a file keeps its case.
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -57,14 +57,48 @@ std::vector<std::string> listHostDir(const std::string& dir) {
     return names;
 }
 
-bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
+namespace {
+
+// Next code point of UTF-8 text; an invalid byte stands for itself.
+uint32_t nextCodePoint(const std::string& s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra == 0 || i + static_cast<size_t>(extra) >= s.size()) {
+        ++i;
+        return c;
     }
-    return true;
+    uint32_t cp = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((t & 0xC0) != 0x80) {
+            ++i;
+            return c;
+        }
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+// Lower case of the letters file names use: ASCII, Latin-1 and Latin
+// Extended-A (which holds the Hungarian and Central European letters).
+uint32_t foldCodePoint(uint32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+    if (c == 0x178) return 0xFF;
+    return c;
+}
+
+}  // namespace
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (foldCodePoint(nextCodePoint(a, i)) != foldCodePoint(nextCodePoint(b, j))) return false;
+    }
+    return i == a.size() && j == b.size();
 }
 
 bool SystemRoot::resolveDrive(char drive, std::string& hostDrive) const {

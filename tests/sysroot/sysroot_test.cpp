@@ -176,6 +176,14 @@ TEST_F(SysrootTest, WindowsPathsMapIntoTheRoot) {
         ASSERT_TRUE(ok) << c.win;
         EXPECT_EQ(h, host(c.host)) << c.win;
     }
+    // Letters beyond ASCII match without case too (the Windows side is code page 1252).
+    fs::create_directories(host("C:/J\xC3\xA1t\xC3\xA9kok"));
+    std::string accented;
+    ASSERT_TRUE(root->toHost("C:\\J\xC1T\xC9KOK\\x", accented));
+    EXPECT_EQ(accented, host("C:/J\xC3\xA1t\xC3\xA9kok/x"));
+    ASSERT_TRUE(root->toHost("C:\\J\xC1TEKOK", accented));
+    EXPECT_EQ(accented, host("C:/J\xC3\x81TEKOK")) << "an accent is not a letter case";
+
     std::string full;
     ASSERT_TRUE(root->fullPath("c:/a/./b/../c", full));
     EXPECT_EQ(full, "C:\\a\\c");
@@ -184,6 +192,29 @@ TEST_F(SysrootTest, WindowsPathsMapIntoTheRoot) {
     std::string h;
     EXPECT_TRUE(root->toHost("d:\\x", h)) << "a drive folder in the root defines the drive";
     EXPECT_EQ(h, host("D:/x"));
+}
+
+TEST_F(SysrootTest, NamesMatchWithoutCase) {
+    auto root = make();
+    // Host names (UTF-8) and the Windows spelling (code page 1252) that must find them.
+    const struct {
+        const char* hostName;
+        const char* windowsName;
+        bool found;
+    } cases[] = {
+        {"readme.TXT", "README.txt", true},
+        {"\xC3\x89let", "\xE9LET", true},              // Élet / éLET
+        {"\xC3\xBCzenet", "\xDCZENET", true},          // üzenet / ÜZENET
+        {"t\xC3\xB6r\xC3\xB6lt", "T\xD6R\xD6LT", true},
+        {"\xC3\x97x", "\xF7X", false},                 // the multiplication and division signs are no pair
+        {"abc", "abcd", false},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(host(std::string("C:/") + c.hostName));
+        std::string h;
+        ASSERT_TRUE(root->toHost(std::string("C:\\") + c.windowsName, h));
+        EXPECT_EQ(h == host(std::string("C:/") + c.hostName), c.found) << c.hostName << " " << h;
+    }
 }
 
 TEST_F(SysrootTest, HostPathsMapBackToWindowsPaths) {
