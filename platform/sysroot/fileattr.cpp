@@ -2,15 +2,20 @@
 //
 // The host keeps only one of the Windows attributes itself: read-only is the
 // absence of the owner's write bit. The others (hidden, system, archive,
-// temporary, not content indexed, ...) live in "attributes.tab" in the root,
-// one line per file: "<hex bits>\t<inode>\t<path below the root>". A line
-// applies only while the file keeps its inode, so a file deleted and made
-// again starts with fresh attributes, as on Windows. A file without a line has
-// the archive bit, which Windows sets on every file written.
+// temporary, not content indexed, ...) are kept in the extended attribute
+// "user.pirkel.attributes" of the file (8 hex digits), which follows the file
+// through renames and goes with it. Where the file system has no extended
+// attributes (and for symbolic links) they live in "attributes.tab" in the
+// root, one line per file: "<hex bits>\t<inode>\t<path below the root>"; a
+// line applies only while the file keeps its inode, so a file deleted and
+// made again starts with fresh attributes, as on Windows. A file with neither
+// has the archive bit, which Windows sets on every file written.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +31,31 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kHostKeptBits = kAttrReadOnly | kAttrDirectory | kAttrNormal;
+constexpr char kAttrXattr[] = "user.pirkel.attributes";
+
+enum class XattrResult { Found, Absent, Unsupported };
+
+XattrResult readAttrXattr(const std::string& path, uint32_t& bits) {
+    char buf[16];
+    ssize_t n = ::lgetxattr(path.c_str(), kAttrXattr, buf, sizeof buf - 1);
+    if (n < 0) return errno == ENODATA ? XattrResult::Absent : XattrResult::Unsupported;
+    buf[n] = 0;
+    char* end = nullptr;
+    bits = static_cast<uint32_t>(std::strtoul(buf, &end, 16));
+    return end != buf ? XattrResult::Found : XattrResult::Absent;  // a damaged value counts as none
+}
+
+// Stores the bits (or removes them when they are the default); false when
+// the file system cannot keep them.
+bool writeAttrXattr(const std::string& path, uint32_t bits, bool isDefault) {
+    if (isDefault) {
+        if (::lremovexattr(path.c_str(), kAttrXattr) == 0 || errno == ENODATA) return true;
+        return false;
+    }
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%08x", bits);
+    return ::lsetxattr(path.c_str(), kAttrXattr, buf, static_cast<size_t>(n), 0) == 0;
+}
 
 struct AttrLine {
     uint32_t bits;
@@ -159,9 +189,9 @@ uint32_t SystemRoot::getHostAttributes(const std::string& hostPath) const {
     bool isDir = S_ISDIR(st.st_mode);
     uint32_t bits = isDir ? kAttrDirectory : 0;
     if (!(st.st_mode & S_IWUSR)) bits |= kAttrReadOnly;
-    std::string win;
     uint32_t extra = defaultBits(isDir);
-    if (hostPath.compare(0, hostPath_.size() + 1, hostPath_ + "/") == 0) {
+    if (readAttrXattr(hostPath, extra) != XattrResult::Found &&
+        hostPath.compare(0, hostPath_.size() + 1, hostPath_ + "/") == 0) {
         std::string rel = hostPath.substr(hostPath_.size() + 1);
         for (const auto& line : readAttrTable(hostPath_ + "/attributes.tab")) {
             if (line.path == rel && line.inode == static_cast<unsigned long long>(st.st_ino)) {
@@ -180,16 +210,24 @@ bool SystemRoot::setHostAttributes(const std::string& hostPath, uint32_t attribu
     mode_t mode = st.st_mode & 07777;
     mode_t wanted = (attributes & kAttrReadOnly) ? (mode & ~static_cast<mode_t>(0222))
                                                   : ((mode & 0222) ? mode : (mode | S_IWUSR));
-    if (wanted != mode && ::chmod(hostPath.c_str(), wanted) != 0) return false;
+    if (!S_ISLNK(st.st_mode) && wanted != mode && ::chmod(hostPath.c_str(), wanted) != 0) return false;
 
-    if (hostPath.compare(0, hostPath_.size() + 1, hostPath_ + "/") != 0) {
-        return true;  // outside the root only read-only has a place
-    }
     bool isDir = S_ISDIR(st.st_mode);
     uint32_t extra = attributes & ~kHostKeptBits;
+    bool isDefault = extra == defaultBits(isDir);
+    bool xattrKept = writeAttrXattr(hostPath, extra, isDefault);
+    if (hostPath.compare(0, hostPath_.size() + 1, hostPath_ + "/") != 0) {
+        return true;  // outside the root only the host's own places exist
+    }
     std::string rel = hostPath.substr(hostPath_.size() + 1);
-    if (rel.find('\n') != std::string::npos) return false;  // cannot be a line of the table
+    if (rel.find('\n') != std::string::npos) return xattrKept;  // cannot be a line of the table
     std::string table = hostPath_ + "/attributes.tab";
+    struct stat tableStat;
+    bool tableExists = ::stat(table.c_str(), &tableStat) == 0;
+    bool useTable = !xattrKept && !isDefault;
+    // With the bits in the file itself, the table only needs clearing of an
+    // old line for this path, which would otherwise show through.
+    if (!useTable && !tableExists) return true;
     FileLock lock(hostPath_ + "/attributes.lock");
     if (!lock.locked()) return false;
     std::vector<AttrLine> lines = readAttrTable(table);
@@ -209,7 +247,7 @@ bool SystemRoot::setHostAttributes(const std::string& hostPath, uint32_t attribu
         std::snprintf(head, sizeof head, "%x\t%llu\t", line.bits, line.inode);
         text += head + line.path + "\n";
     }
-    bool needed = extra != defaultBits(isDir);
+    bool needed = useTable;
     if (!needed && !had) return true;  // nothing to record: the common case costs no write
     if (needed) {
         char head[64];

@@ -2,7 +2,8 @@
 // folder. It holds the registry file ("registry.reg", platform/registry), one
 // folder per drive ("C:"), the machine's description ("system.ini": Windows
 // version, administrator flag, ANSI code page, user name), the side table of
-// file attributes ("attributes.tab") and the lock files of these stores.
+// file attributes for files that cannot carry them as extended attributes
+// ("attributes.tab", see fileattr.cpp) and the lock files of these stores.
 //
 // PIRKEL_SYSTEM_ROOT names the folder; by default it is
 // $XDG_DATA_HOME/pirkel-system or ~/.local/share/pirkel-system. A root is
@@ -115,8 +116,9 @@ public:
     // --- files -----------------------------------------------------------
     // Attributes of an existing file or folder; kInvalidAttributes when missing.
     uint32_t getAttributes(const std::string& winPath) const;
-    // Read-only maps to the host's write bits; the other bits are kept in the
-    // side table. kAttrNormal alone clears them all.
+    // Read-only maps to the host's write bits; the other bits are kept in an
+    // extended attribute of the file, or in the side table where the file
+    // cannot have one. kAttrNormal alone clears them all.
     bool setAttributes(const std::string& winPath, uint32_t attributes) const;
     // Same, by host path (for code that already mapped the path).
     uint32_t getHostAttributes(const std::string& hostPath) const;

@@ -270,6 +270,28 @@ TEST_F(SysrootTest, AttributesKeepWhatTheHostCannot) {
     EXPECT_EQ(root->getAttributes("C:\\f.txt") & kAttrHidden, 0u) << "a new file does not inherit a deleted one's bits";
 }
 
+TEST_F(SysrootTest, AttributesFollowRenamesAndFallBackToTheTable) {
+    auto root = make();
+    writeText(host("C:/a.txt"), "x");
+    ASSERT_TRUE(root->setAttributes("C:\\a.txt", kAttrHidden | kAttrSystem));
+    fs::rename(host("C:/a.txt"), host("C:/b.txt"));
+    EXPECT_EQ(root->getAttributes("C:\\b.txt"), kAttrHidden | kAttrSystem) << "the bits travel with the file";
+
+    // A symbolic link cannot carry extended attributes: its bits go to the table.
+    fs::create_symlink("b.txt", host("C:/link"));
+    ASSERT_TRUE(root->setAttributes("C:\\link", kAttrHidden));
+    EXPECT_EQ(root->getAttributes("C:\\link"), kAttrHidden);
+    EXPECT_EQ(root->getAttributes("C:\\b.txt"), kAttrHidden | kAttrSystem) << "the link's target keeps its own";
+    EXPECT_TRUE(fs::exists(host("attributes.tab")));
+    fs::remove(host("C:/link"));
+    writeText(host("C:/pad"), "");  // take the old inode out of reach
+    fs::create_symlink("b.txt", host("C:/link"));
+    EXPECT_EQ(root->getAttributes("C:\\link"), kAttrArchive) << "a new link starts fresh";
+    ASSERT_TRUE(root->setAttributes("C:\\link", kAttrReadOnly | kAttrArchive));
+    EXPECT_EQ(root->getAttributes("C:\\link"), kAttrArchive) << "a link itself has no write bits to clear";
+    EXPECT_EQ(root->getAttributes("C:\\b.txt") & kAttrReadOnly, 0u) << "nor does it change its target's";
+}
+
 TEST_F(SysrootTest, ShortNames) {
     struct Case {
         const char* name;
