@@ -13,6 +13,9 @@ namespace platform {
 
 FileLock::FileLock(const std::string& lockPath) {
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A lock file that exists but may not be written still serves: flock
+    // needs only an open descriptor.
+    if (fd_ < 0) fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {

@@ -144,6 +144,12 @@ void SystemRoot::open(const std::string& hostPath, const SystemRootSetup& setup)
     hostPath_ = real ? real : hostPath;
     std::free(real);
 
+    // An existing root is only read (it may be read-only to this user).
+    struct stat st;
+    if (::stat((hostPath_ + "/system.ini").c_str(), &st) == 0) {
+        ok_ = load();
+        return;
+    }
     // Creation happens once, under the root's lock, so two programs starting
     // together do not both lay out a fresh root.
     FileLock lock(hostPath_ + "/system.lock");
@@ -151,7 +157,6 @@ void SystemRoot::open(const std::string& hostPath, const SystemRootSetup& setup)
         error_ = "cannot lock the system root \"" + hostPath_ + "\"";
         return;
     }
-    struct stat st;
     if (::stat((hostPath_ + "/system.ini").c_str(), &st) == 0) {
         ok_ = load();
         return;
@@ -162,7 +167,8 @@ void SystemRoot::open(const std::string& hostPath, const SystemRootSetup& setup)
         return;
     }
     admin_ = setup.admin;
-    ok_ = saveConfig() && createLayout();
+    // system.ini comes last: a program that finds it finds a complete root.
+    ok_ = createLayout() && saveConfig();
     if (!ok_ && error_.empty()) error_ = "cannot create the system root in \"" + hostPath_ + "\"";
 }
 
