@@ -35,7 +35,7 @@ std::string convert(std::string_view in, const std::string& from, const std::str
         if (r == static_cast<size_t>(-1) || srcLeft != 0) {
             out += replacement;
         } else {
-            out.append(buffer, dst);
+            out.append(buffer, static_cast<size_t>(dst - buffer));
         }
         pos += len;
     }
