@@ -40,16 +40,6 @@ std::vector<BoxButton> buttonsOf(MsgButtons buttons) {
     return {{kIdOk, MsgAnswer::Ok, "OK"}};
 }
 
-MsgAnswer closedAnswer(MsgButtons buttons) {
-    switch (buttons) {
-        case MsgButtons::OkCancel:
-        case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
-        case MsgButtons::YesNo:
-        case MsgButtons::YesNoAll: return MsgAnswer::No;
-        case MsgButtons::Ok: break;
-    }
-    return MsgAnswer::Ok;
-}
 
 // Three glyphs for the icons, 5 x 9 cells, '#' filled.
 const char* const kGlyphBang[9] = {" ### ", " ### ", " ### ", " ### ", " ### ", "  #  ", "     ", " ### ", " ### "};
@@ -181,7 +171,7 @@ MsgAnswer showDialogMessageBox(const MessageBoxRequest& request) {
         x += buttonW + gap;
     }
     // Esc and the close button: the box's "closed" answer.
-    const MsgAnswer closed = closedAnswer(request.buttons);
+    const MsgAnswer closed = platform::messageBoxClosedAnswer(request.buttons);
     bool hasCancelButton = false;
     for (const BoxButton& b : buttons) hasCancelButton = hasCancelButton || b.id == kIdCancel;
     if (!hasCancelButton) box.onCommand(kIdCancel, [&box, closed] { box.end(static_cast<int>(closed)); });

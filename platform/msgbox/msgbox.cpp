@@ -28,16 +28,6 @@ bool buttonsOffer(MsgButtons buttons, MsgAnswer answer) {
     return false;
 }
 
-MsgAnswer closedAnswer(MsgButtons buttons) {
-    switch (buttons) {
-        case MsgButtons::OkCancel:
-        case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
-        case MsgButtons::YesNo:
-        case MsgButtons::YesNoAll: return MsgAnswer::No;
-        case MsgButtons::Ok: break;
-    }
-    return MsgAnswer::Ok;
-}
 
 bool parseAnswer(const std::string& word, MsgAnswer& out) {
     static const MsgAnswer all[] = {MsgAnswer::Ok, MsgAnswer::Cancel, MsgAnswer::Yes,
@@ -102,7 +92,7 @@ MsgAnswer showWithSdl(const MessageBoxRequest& request) {
         b.buttonid = static_cast<int>(i);
         b.text = buttons[i].label;
         if (buttons[i].answer == request.defaultAnswer) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (buttons[i].answer == closedAnswer(request.buttons)) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        if (buttons[i].answer == messageBoxClosedAnswer(request.buttons)) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(b);
     }
     SDL_MessageBoxData box{};
@@ -121,11 +111,22 @@ MsgAnswer showWithSdl(const MessageBoxRequest& request) {
         std::fprintf(stderr, "%s\n", messageBoxLogLine(request).c_str());
         return request.defaultAnswer;
     }
-    if (pressed < 0 || pressed >= static_cast<int>(buttons.size())) return closedAnswer(request.buttons);
+    if (pressed < 0 || pressed >= static_cast<int>(buttons.size())) return messageBoxClosedAnswer(request.buttons);
     return buttons[static_cast<size_t>(pressed)].answer;
 }
 
 }  // namespace
+
+MsgAnswer messageBoxClosedAnswer(MsgButtons buttons) {
+    switch (buttons) {
+        case MsgButtons::OkCancel:
+        case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
+        case MsgButtons::YesNo:
+        case MsgButtons::YesNoAll: return MsgAnswer::No;
+        case MsgButtons::Ok: break;
+    }
+    return MsgAnswer::Ok;
+}
 
 bool messageBoxesNonInteractive() {
     const char* v = std::getenv("PIRKEL_NONINTERACTIVE");

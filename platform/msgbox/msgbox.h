@@ -36,6 +36,10 @@ MsgAnswer showMessageBox(const MessageBoxRequest& request);
 // Short form for a box with one OK button.
 void showMessage(const std::string& caption, const std::string& text, MsgIcon icon);
 
+// The answer of a box closed without a button: Cancel when the box has a
+// Cancel button, No for yes/no boxes, Ok otherwise.
+MsgAnswer messageBoxClosedAnswer(MsgButtons buttons);
+
 // A program with its own toolkit (FLTK dialogs) installs the function that
 // shows an interactive box; nullptr restores the SDL box. The non-interactive
 // mode is handled before the backend is asked.

@@ -46,6 +46,13 @@ inline std::string readFileText(const std::string& path) {
     return s.str();
 }
 
+// Writes a text file, creating its folder.
+inline void writeFileText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
 // A fresh folder under /tmp for one test, removed with the object.
 class TempFolder {
 public:

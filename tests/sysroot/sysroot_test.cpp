@@ -8,24 +8,16 @@
 #include <sstream>
 
 #include "platform/sysroot/sysroot.h"
+#include "tests/common/test_support.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string readText(const std::string& path) { return testing_support::readFileText(path); }
 
-void writeText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+void writeText(const std::string& path, const std::string& text) { testing_support::writeFileText(path, text); }
 
 class SysrootTest : public ::testing::Test {
 protected:
