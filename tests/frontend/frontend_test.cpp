@@ -9,6 +9,7 @@
 #include "game/frontend/menus.h"
 #include "game/render/gl_draw.h"
 #include "game/shell/settings.h"
+#include "platform/registry/registry.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -53,12 +54,17 @@ TEST_F(Frontend, ExitThroughTheCreditsSavesTheSettings) {
     EXPECT_EQ(game->mode, kModeCredits) << "Enter held into the credits must not skip them";
     press("Space");
     EXPECT_TRUE(run(2, 0.016f)) << "a new key ends the credits in quit, and quit ends the program";
-    for (const char* name : {"xres", "yres", "bitdepth", "music_vol", "sound_vol"}) {
-        EXPECT_NE(ReadSetting(name), -1) << name << " was not saved";
+    // Every value the game can change is stored, availlevel too (as -1, the value held in memory).
+    platform::Registry registry(root.path());
+    for (const char* name : {"xres", "yres", "bitdepth", "music_vol", "sound_vol", "availlevel"}) {
+        platform::RegValue value;
+        EXPECT_EQ(registry.queryValue(platform::RegRoot::LocalMachine, "Software\\Pirkel", name, value),
+                  platform::RegStatus::Ok)
+            << name << " was not saved";
     }
     EXPECT_EQ(ReadSetting("xres"), 800);
     EXPECT_EQ(ReadSetting("music_vol"), 80);
-    EXPECT_EQ(ReadSetting("availlevel"), -1) << "availlevel is written as held in memory";
+    EXPECT_EQ(ReadSetting("availlevel"), -1);
 }
 
 TEST_F(Frontend, HoldingDownMovesOneStepAndEnterWinsOverDown) {
