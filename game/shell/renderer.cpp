@@ -39,7 +39,14 @@ bool Renderer::open(int32_t w, int32_t h, uint32_t depth, bool fullScreen) {
     window.placeAt(w, h, fullScreen);
     if (!window.createContext()) return false;
     window.raiseAndFocus();
-    // The viewport stays as the context set it: the client area at creation.
+    // The viewport stays as the context set it (the client area at creation),
+    // except that a picture covering the desktop fills all of it.
+    if (window.desktopFullScreen()) {
+        int viewWidth = 0;
+        int viewHeight = 0;
+        window.viewportSize(w, h, viewWidth, viewHeight);
+        glViewport(0, 0, viewWidth, viewHeight);
+    }
     resetProjection();
     // Setting PIRKEL_NO_MULTITEXTURE makes the entry points look missing, to try the plain text path.
     const char* noMulti = std::getenv("PIRKEL_NO_MULTITEXTURE");
@@ -63,7 +70,10 @@ bool Renderer::switchMode(int32_t w, int32_t h) {
     setSizes(w, h);
     window.placeAt(w, h, true);
     resetProjection();
-    glViewport(0, 0, w, h);
+    int viewWidth = 0;
+    int viewHeight = 0;
+    window.viewportSize(w, h, viewWidth, viewHeight);
+    glViewport(0, 0, viewWidth, viewHeight);
     window.raiseAndFocus();
     return true;
 }

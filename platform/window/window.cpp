@@ -73,7 +73,7 @@ bool Window::recreate(int width, int height, int bitDepth) {
     const Uint32 flags = SDL_GetWindowFlags(window_);
     setSurfaceAttributes(bitDepth);
     SDL_Window* fresh = SDL_CreateWindow(title_.c_str(), 0, 0, width, height,
-                                         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (flags & SDL_WINDOW_FULLSCREEN) |
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) |
                                              (flags & SDL_WINDOW_BORDERLESS));
     if (fresh == nullptr) return false;
     // The context moves to the new surface with its textures; the pixel format is the same.
@@ -97,34 +97,52 @@ bool Window::enterFullScreen(int width, int height, int bitDepth) {
     wanted.format = bitDepth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
     SDL_DisplayMode closest{};
     const int display = SDL_GetWindowDisplayIndex(window_);
-    // Only an exact size is accepted, as a display-mode change for a given size is.
-    if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest) == nullptr ||
-        closest.w != width || closest.h != height) {
-        // Drivers without real modes (offscreen, some virtual displays) take any size as a window of that size.
-        SDL_DisplayMode desktop{};
-        if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) != 0) return false;
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver == nullptr || std::string(driver) != "offscreen") return false;
-        closest = wanted;
+    const bool exact = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest) != nullptr &&
+                       closest.w == width && closest.h == height;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (exact || (driver != nullptr && std::string(driver) == "offscreen")) {
+        // The offscreen driver has no real modes: any size is a surface of that size.
+        if (!exact) closest = wanted;
+        if (SDL_SetWindowDisplayMode(window_, &closest) != 0) return false;
+        SDL_SetWindowSize(window_, width, height);
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return false;
+        desktopFullScreen_ = false;
+        return true;
     }
-    if (SDL_SetWindowDisplayMode(window_, &closest) != 0) return false;
-    SDL_SetWindowSize(window_, width, height);
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    // Most desktops here offer only their own mode. The game then covers the
+    // desktop at its size and its picture is scaled to fill it, as a display
+    // running at the chosen resolution would show it.
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) != 0) return false;
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    desktopFullScreen_ = true;
+    desktopWidth_ = desktop.w;
+    desktopHeight_ = desktop.h;
     return true;
 }
 
 void Window::leaveFullScreen() {
     if (window_ != nullptr) SDL_SetWindowFullscreen(window_, 0);
+    desktopFullScreen_ = false;
+}
+
+void Window::viewportSize(int width, int height, int& viewWidth, int& viewHeight) const {
+    viewWidth = desktopFullScreen_ ? desktopWidth_ : width;
+    viewHeight = desktopFullScreen_ ? desktopHeight_ : height;
 }
 
 void Window::placeAt(int width, int height, bool popup) {
     if (window_ == nullptr) return;
     if (popup) SDL_SetWindowBordered(window_, SDL_FALSE);
-    SDL_SetWindowSize(window_, width, height);
+    // A window covering the desktop keeps the desktop's size.
+    const int surfaceW = desktopFullScreen_ ? desktopWidth_ : width;
+    const int surfaceH = desktopFullScreen_ ? desktopHeight_ : height;
+    if (!desktopFullScreen_) SDL_SetWindowSize(window_, width, height);
     // Some drivers (the offscreen one among them) keep the drawing surface at
     // the size the window was made with, while reporting the new size; a
     // window is therefore made again whenever its size changes.
-    if (width != surfaceWidth_ || height != surfaceHeight_) recreate(width, height, surfaceBitDepth_);
+    if (surfaceW != surfaceWidth_ || surfaceH != surfaceHeight_) recreate(surfaceW, surfaceH, surfaceBitDepth_);
+    if (desktopFullScreen_) return;
     SDL_SetWindowPosition(window_, 0, 0);
     SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
 }

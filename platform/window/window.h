@@ -59,6 +59,12 @@ public:
     bool enterFullScreen(int width, int height, int bitDepth);
     // Back to the desktop's own display mode.
     void leaveFullScreen();
+    // True when full screen covers the desktop at its own size because the
+    // display offers no mode of the chosen size; the picture is then scaled.
+    bool desktopFullScreen() const { return desktopFullScreen_; }
+    // The viewport for a picture of width x height: that size, or the whole
+    // drawable when full screen covers the desktop.
+    void viewportSize(int width, int height, int& viewWidth, int& viewHeight) const;
 
     // Client size, position (0, 0), borderless pop-up style, always on top.
     void placeAt(int width, int height, bool popup);
@@ -113,6 +119,9 @@ private:
     int surfaceWidth_ = 0;             // size the surface was made with
     int surfaceHeight_ = 0;
     bool videoStarted_ = false;        // SDL video subsystem running
+    bool desktopFullScreen_ = false;   // full screen at the desktop's size
+    int desktopWidth_ = 0;             // the desktop's size while covering it
+    int desktopHeight_ = 0;
     bool virtualClock_ = false;        // ticks come from virtualTicks_
     uint32_t virtualTicks_ = 0;        // the virtual tick counter
     double frameInterval_ = 1.0 / 60;  // seconds per frame for the limiter
