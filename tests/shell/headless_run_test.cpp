@@ -71,6 +71,18 @@ TEST_F(HeadlessRun, MainMenuFadesInOverOneSecond) {
     EXPECT_EQ(ReadSetting("xres"), -1) << "ending by frame count is closing the window: nothing is saved";
 }
 
+TEST_F(HeadlessRun, FullScreenStartsOnADisplayWithoutThatMode) {
+    // A virtual X display offers only its own mode; full screen then covers it.
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    const std::string command = "cd " + root.path() + " && SDL_VIDEODRIVER=x11 " + binDir() + "/pirkel --data " +
+                                root.path() + " --frames 5 --dt 0.016 --trace " + root.path() + "/x.jsonl 2>" +
+                                root.path() + "/x-err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::readFileText(root.path() + "/x-err.txt");
+    const std::string trace = testing_support::readFileText(root.path() + "/x.jsonl");
+    EXPECT_NE(trace.find("\"frame\":4"), std::string::npos);
+    EXPECT_NE(trace.find("\"width\":800,\"height\":600"), std::string::npos);
+}
+
 TEST_F(HeadlessRun, StoredResolutionIsUsed) {
     const std::string sysreg = binDir() + "/sysreg";
     for (const char* cmd : {" add \"HKLM\\Software\\Pirkel\" /v xres /t REG_DWORD /d 1024 >/dev/null",
