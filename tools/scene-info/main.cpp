@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/scene/scene.h"
 #include "platform/text/codepage.h"
@@ -53,12 +54,30 @@ const char* kHelp =
     "  items                     [figure name] in load order\n"
     "  sample                    (with --sample) {figure, path, t, position: [x, y], speed}\n";
 
+// A JSON writer that places the commas itself: every value or key after the
+// first one inside an object or array is preceded by one.
 class Json {
 public:
     std::string out;
 
-    void raw(const std::string& s) { out += s; }
+    void open(char bracket) {
+        separator();
+        out += bracket;
+        first_.push_back(true);
+    }
+    void close(char bracket) {
+        out += bracket;
+        if (!first_.empty()) first_.pop_back();
+    }
+    void key(const char* k) {
+        separator();
+        out += '"';
+        out += k;
+        out += "\":";
+        afterKey_ = true;
+    }
     void str(const std::string& codePageText) {
+        separator();
         const std::string utf8 = platform::codePageToUtf8(codePageText, 1250);
         out += '"';
         for (unsigned char c : utf8) {
@@ -81,6 +100,41 @@ public:
         out += '"';
     }
     void num(double v) {
+        separator();
+        appendNumber(v);
+    }
+    void integer(long long v) {
+        separator();
+        out += std::to_string(v);
+    }
+    void boolean(bool v) {
+        separator();
+        out += v ? "true" : "false";
+    }
+    void null() {
+        separator();
+        out += "null";
+    }
+    void point(const game::Vec2& p) {
+        separator();
+        out += '[';
+        appendNumber(p.x);
+        out += ',';
+        appendNumber(p.y);
+        out += ']';
+    }
+
+private:
+    void separator() {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        if (first_.empty()) return;
+        if (!first_.back()) out += ',';
+        first_.back() = false;
+    }
+    void appendNumber(double v) {
         if (!std::isfinite(v)) {
             out += "null";
             return;
@@ -89,36 +143,22 @@ public:
         std::snprintf(buf, sizeof(buf), "%.9g", v);
         out += buf;
     }
-    void integer(long long v) { out += std::to_string(v); }
-    void key(const char* k) {
-        out += '"';
-        out += k;
-        out += "\":";
-    }
-    void point(const game::Vec2& p) {
-        out += '[';
-        num(p.x);
-        out += ',';
-        num(p.y);
-        out += ']';
-    }
+
+    std::vector<bool> first_;  // per open object or array: nothing written in it yet
+    bool afterKey_ = false;    // the next value belongs to the key just written
 };
 
 void variables(Json& j, const game::VariableTable& table) {
-    j.raw("[");
-    bool first = true;
+    j.open('[');
     for (const auto* e : table.entriesInOrder()) {
-        if (!first) j.raw(",");
-        first = false;
-        j.raw("{");
+        j.open('{');
         j.key("name");
         j.str(e->name);
-        j.raw(",");
         j.key("value");
         j.num(e->value);
-        j.raw("}");
+        j.close('}');
     }
-    j.raw("]");
+    j.close(']');
 }
 
 const char* kindName(const game::FigureState& s) {
@@ -136,414 +176,321 @@ const char* kindName(const game::FigureState& s) {
 }
 
 void state(Json& j, const game::FigureState& s) {
-    j.raw("{");
+    j.open('{');
     j.key("kind");
     j.str(kindName(s));
-    j.raw(",");
     j.key("kindNumber");
     j.integer(static_cast<int>(s.kind()));
     switch (s.kind()) {
         case game::StateKind::Animation: {
             const auto& a = static_cast<const game::AnimationState&>(s);
-            j.raw(",");
             j.key("firstFrame");
             j.integer(a.firstFrame);
-            j.raw(",");
             j.key("lastFrame");
             j.integer(a.lastFrame);
-            j.raw(",");
             j.key("frames");
-            j.raw("[");
+            j.open('[');
             for (size_t i = 0; i < a.frames.size(); ++i) {
-                if (i) j.raw(",");
                 j.integer(a.frames[i]);
             }
-            j.raw("]");
+            j.close(']');
             break;
         }
         case game::StateKind::Sound:
-            j.raw(",");
             j.key("sound");
             j.integer(static_cast<const game::SoundState&>(s).soundIndex);
             break;
         case game::StateKind::PassThrough:
-            j.raw(",");
             j.key("unused");
             j.integer(static_cast<const game::PassThroughState&>(s).unused);
             break;
         case game::StateKind::Motion: {
             const auto& m = static_cast<const game::MotionState&>(s);
-            j.raw(",");
             j.key("mode");
             j.integer(m.mode);
-            j.raw(",");
             j.key("path");
             j.integer(m.path);
-            j.raw(",");
             j.key("variable");
             j.str(m.variable);
-            j.raw(",");
             j.key("value");
             j.num(m.value);
             break;
         }
         case game::StateKind::ScriptAction: {
             const auto& a = static_cast<const game::ScriptActionState&>(s);
-            j.raw(",");
             j.key("action");
             j.str(a.actionName);
-            j.raw(",");
             j.key("bound");
-            j.raw(a.action ? "true" : "false");
+            j.boolean(static_cast<bool>(a.action));
             break;
         }
         case game::StateKind::Empty: break;
     }
-    j.raw(",");
     j.key("connections");
-    j.raw("[");
+    j.open('[');
     if (s.connections) {
-        bool first = true;
         for (const auto& c : s.connections->connections) {
-            if (!first) j.raw(",");
-            first = false;
-            j.raw("{");
+            j.open('{');
             j.key("target");
             j.integer(c.target);
-            j.raw(",");
             j.key("kind");
             j.integer(c.kind);
-            j.raw(",");
             j.key("value");
             j.integer(c.value);
-            j.raw(",");
             j.key("chance");
             j.integer(c.chance);
-            j.raw(",");
             j.key("groups");
-            j.raw("[");
+            j.open('[');
             for (size_t g = 0; g < c.groups.size(); ++g) {
-                if (g) j.raw(",");
-                j.raw("[");
+                j.open('[');
                 for (size_t k = 0; k < c.groups[g].size(); ++k) {
                     const auto& cond = c.groups[g][k];
-                    if (k) j.raw(",");
-                    j.raw("{");
+                    j.open('{');
                     j.key("variable");
                     j.str(cond.variable);
-                    j.raw(",");
                     j.key("op");
                     j.integer(cond.op);
-                    j.raw(",");
                     j.key("operand");
                     j.num(cond.operand);
-                    j.raw("}");
+                    j.close('}');
                 }
-                j.raw("]");
+                j.close(']');
             }
-            j.raw("]}");
+            j.close(']');
+            j.close('}');
         }
     }
-    j.raw("]}");
+    j.close(']');
+    j.close('}');
 }
 
 void path(Json& j, const game::MotionPath& p) {
-    j.raw("{");
+    j.open('{');
     j.key("segments");
-    j.raw("[");
-    bool first = true;
+    j.open('[');
     for (const auto& s : p.segments()) {
-        if (!first) j.raw(",");
-        first = false;
-        j.raw("{");
+        j.open('{');
         j.key("a");
         j.point(s.a);
-        j.raw(",");
         j.key("c1");
         j.point(s.c1);
-        j.raw(",");
         j.key("c2");
         j.point(s.c2);
-        j.raw(",");
         j.key("b");
         j.point(s.b);
-        j.raw(",");
         j.key("startType");
         j.integer(s.startType);
-        j.raw(",");
         j.key("endType");
         j.integer(s.endType);
-        j.raw(",");
         j.key("values");
-        j.raw("[");
+        j.open('[');
         j.num(s.v0);
-        j.raw(",");
         j.num(s.v1);
-        j.raw(",");
         j.num(s.v2);
-        j.raw(",");
         j.num(s.v3);
-        j.raw("]}");
+        j.close(']');
+        j.close('}');
     }
-    j.raw("]}");
+    j.close(']');
+    j.close('}');
 }
 
 void figure(Json& j, const game::Figure& f) {
-    j.raw("{");
+    j.open('{');
     j.key("name");
     j.str(f.name);
-    j.raw(",");
     j.key("width");
     j.integer(f.width);
-    j.raw(",");
     j.key("height");
     j.integer(f.height);
-    j.raw(",");
     j.key("layer");
     j.integer(f.layer);
-    j.raw(",");
     j.key("textureSet");
     j.integer(f.textureSet);
-    j.raw(",");
     j.key("opacity");
     j.num(f.opacity);
-    j.raw(",");
     j.key("jumper");
-    j.raw(f.jumper ? "true" : "false");
-    j.raw(",");
+    j.boolean(f.jumper);
     j.key("variables");
     variables(j, f.variables);
-    j.raw(",");
     j.key("boxes");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < f.localBoxes.size(); ++i) {
-        if (i) j.raw(",");
         const auto& b = f.localBoxes[i];
-        j.raw("{");
+        j.open('{');
         j.key("left");
         j.num(b.first.x);
-        j.raw(",");
         j.key("top");
         j.num(b.first.y);
-        j.raw(",");
         j.key("right");
         j.num(b.second.x);
-        j.raw(",");
         j.key("bottom");
         j.num(b.second.y);
-        j.raw("}");
+        j.close('}');
     }
-    j.raw("],");
+    j.close(']');
     j.key("initialState");
     j.integer(f.initialStateIndex);
-    j.raw(",");
     j.key("states");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < f.states.size(); ++i) {
-        if (i) j.raw(",");
         state(j, *f.states[i]);
     }
-    j.raw("],");
+    j.close(']');
     j.key("paths");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < f.paths.size(); ++i) {
-        if (i) j.raw(",");
         path(j, f.paths[i]);
     }
-    j.raw("]}");
+    j.close(']');
+    j.close('}');
 }
 
 void sceneJson(Json& j, const game::Scene& s, const game::CountingSceneResources& res) {
-    j.raw("{");
+    j.open('{');
     j.key("name");
     j.str(s.name);
-    j.raw(",");
     j.key("width");
     j.integer(s.width);
-    j.raw(",");
     j.key("height");
     j.integer(s.height);
-    j.raw(",");
     j.key("variables");
     variables(j, s.variables);
-    j.raw(",");
     j.key("textureSets");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < s.textureSets().size(); ++i) {
         const auto& t = s.textureSets()[i];
-        if (i) j.raw(",");
-        j.raw("{");
+        j.open('{');
         j.key("frameCount");
         j.integer(t.frameCount);
-        j.raw(",");
         j.key("width");
         j.integer(t.width);
-        j.raw(",");
         j.key("height");
         j.integer(t.height);
-        j.raw(",");
         j.key("filledSlots");
-        j.raw("[");
-        bool first = true;
+        j.open('[');
         for (size_t k = 0; k < t.slots.size(); ++k) {
             if (t.slots[k] < 0) continue;
-            if (!first) j.raw(",");
-            first = false;
             j.integer(static_cast<long long>(k));
         }
-        j.raw("]}");
+        j.close(']');
+        j.close('}');
     }
-    j.raw("],");
+    j.close(']');
     j.key("textureCount");
     j.integer(res.texturesCreated());
-    j.raw(",");
     j.key("soundCount");
     j.integer(static_cast<long long>(s.sounds().size()));
-    j.raw(",");
     j.key("figures");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < s.figures.size(); ++i) {
-        if (i) j.raw(",");
         figure(j, *s.figures[i]);
     }
-    j.raw("],");
+    j.close(']');
     j.key("walls");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < s.wallSegments.size(); ++i) {
         const auto& w = s.wallSegments[i];
-        if (i) j.raw(",");
-        j.raw("[");
+        j.open('[');
         j.num(w.a.x);
-        j.raw(",");
         j.num(w.a.y);
-        j.raw(",");
         j.num(w.b.x);
-        j.raw(",");
         j.num(w.b.y);
-        j.raw("]");
+        j.close(']');
     }
-    j.raw("],");
+    j.close(']');
     j.key("zones");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < s.triggerZones.size(); ++i) {
         const auto& z = s.triggerZones[i];
-        if (i) j.raw(",");
-        j.raw("{");
+        j.open('{');
         j.key("name");
         j.str(z.name);
-        j.raw(",");
         j.key("left");
         j.integer(z.left);
-        j.raw(",");
         j.key("top");
         j.integer(z.top);
-        j.raw(",");
         j.key("right");
         j.integer(z.right);
-        j.raw(",");
         j.key("bottom");
         j.integer(z.bottom);
-        j.raw("}");
+        j.close('}');
     }
-    j.raw("],");
+    j.close(']');
     j.key("pictures");
-    j.raw("[");
-    bool firstPicture = true;
+    j.open('[');
     for (const auto& layer : s.pictureLayers) {
         for (const auto& p : layer) {
-            if (!firstPicture) j.raw(",");
-            firstPicture = false;
-            j.raw("{");
+            j.open('{');
             j.key("name");
             j.str(p.name);
-            j.raw(",");
             j.key("layer");
             j.integer(p.layer);
-            j.raw(",");
             j.key("corners");
-            j.raw("[");
+            j.open('[');
             for (int c = 0; c < 4; ++c) {
-                if (c) j.raw(",");
                 j.point(p.corners[c]);
             }
-            j.raw("],");
+            j.close(']');
             j.key("mirror");
             j.integer(p.mirror);
-            j.raw(",");
             j.key("tint");
-            j.raw("[");
+            j.open('[');
             j.num(p.red);
-            j.raw(",");
             j.num(p.green);
-            j.raw(",");
             j.num(p.blue);
-            j.raw(",");
             j.num(p.alpha);
-            j.raw("],");
+            j.close(']');
             j.key("textureSet");
             j.integer(p.textureSet);
-            j.raw(",");
             j.key("texture");
             j.integer(p.texture);
-            j.raw("}");
+            j.close('}');
         }
     }
-    j.raw("],");
+    j.close(']');
     j.key("creatures");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < s.creatures.size(); ++i) {
         const auto& c = *s.creatures[i];
-        if (i) j.raw(",");
-        j.raw("{");
+        j.open('{');
         j.key("kind");
         j.integer(c.kind);
-        j.raw(",");
         j.key("name");
         j.str(c.name);
-        j.raw(",");
         j.key("part");
         j.integer(c.part);
-        j.raw(",");
         j.key("x");
         j.num(c.x);
-        j.raw(",");
         j.key("y");
         j.num(c.y);
-        j.raw(",");
         j.key("width");
         j.integer(c.width);
-        j.raw(",");
         j.key("height");
         j.integer(c.height);
-        j.raw(",");
         j.key("angle");
         j.num(c.drawnAngle);
-        j.raw(",");
         j.key("frameCount");
         j.integer(c.frameCount);
-        j.raw("}");
+        j.close('}');
     }
-    j.raw("],");
+    j.close(']');
     j.key("hero");
-    if (s.hero) j.str(s.hero->name); else j.raw("null");
-    j.raw(",");
+    if (s.hero) j.str(s.hero->name); else j.null();
     j.key("endFlag");
-    if (s.endFlag) j.str(s.endFlag->name); else j.raw("null");
-    j.raw(",");
+    if (s.endFlag) j.str(s.endFlag->name); else j.null();
     j.key("checkpoints");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < s.checkpoints.size(); ++i) {
-        if (i) j.raw(",");
         j.point(s.checkpoints[i]);
     }
-    j.raw("],");
+    j.close(']');
     j.key("items");
-    j.raw("[");
+    j.open('[');
     for (size_t i = 0; i < s.items.size(); ++i) {
-        if (i) j.raw(",");
         j.str(s.items[i]->name);
     }
-    j.raw("]");
+    j.close(']');
 }
 
 }  // namespace
@@ -614,26 +561,22 @@ int main(int argc, char** argv) {
         const float t = static_cast<float>(sampleT);
         const game::Vec2 at = p.position(t);
         const float speed = p.speed(t);
-        j.raw(",");
         j.key("sample");
-        j.raw("{");
+        j.open('{');
         j.key("figure");
         j.str(fig->name);
-        j.raw(",");
         j.key("path");
         j.integer(static_cast<long long>(samplePath));
-        j.raw(",");
         j.key("t");
         j.num(t);
-        j.raw(",");
         j.key("position");
         j.point(at);
-        j.raw(",");
         j.key("speed");
         j.num(speed);
-        j.raw("}");
+        j.close('}');
     }
-    j.raw("}\n");
+    j.close('}');
+    j.out += '\n';
     std::fputs(j.out.c_str(), stdout);
     return 0;
 }
