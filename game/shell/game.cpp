@@ -1,10 +1,9 @@
 #include "game/shell/game.h"
 
-#include "game/render/gl_draw.h"
-
 #include "game/frontend/menus.h"
 #include "game/frontend/stories.h"
 #include "game/play/level_session.h"
+#include "game/render/gl_draw.h"
 #include "game/render/menu_textures.h"
 #include "game/shell/renderer.h"
 #include "game/shell/settings.h"
@@ -12,7 +11,8 @@
 Game::Game() = default;
 
 Game::~Game() {
-    // Owned subsystems go in a fixed order: music, scenes, keyboard, sound, hero.
+    // Owned subsystems go in a fixed order: the music stream first (its worker
+    // thread uses the sound device), then the keyboard, the effects and the sound system.
     music.musicStream.reset();
     keyboard.reset();
     for (auto& effect : menuSounds.slots) effect.reset();
@@ -20,7 +20,6 @@ Game::~Game() {
 }
 
 void Game::init(platform::Window& window) {
-    window_ = &window;
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
     sound = std::make_unique<game::SoundSystem>();

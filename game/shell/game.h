@@ -141,6 +141,4 @@ private:
     void loadMenuTextures();
     void loadMenuSounds();
     void completeMusicChange();
-
-    platform::Window* window_ = nullptr;   // the game window (timers, keyboard device)
 };
