@@ -71,23 +71,25 @@ MsgAnswer showWithSdl(const MessageBoxRequest& request) {
         MsgAnswer answer;
         const char* label;
     };
-    std::vector<Button> buttons;
+    static const Button kOk[] = {{MsgAnswer::Ok, "OK"}};
+    static const Button kOkCancel[] = {{MsgAnswer::Ok, "OK"}, {MsgAnswer::Cancel, "Cancel"}};
+    static const Button kYesNo[] = {{MsgAnswer::Yes, "Yes"}, {MsgAnswer::No, "No"}};
+    static const Button kYesNoCancel[] = {{MsgAnswer::Yes, "Yes"}, {MsgAnswer::No, "No"}, {MsgAnswer::Cancel, "Cancel"}};
+    static const Button kYesNoAll[] = {{MsgAnswer::Yes, "Yes"},
+                                       {MsgAnswer::YesToAll, "Yes to All"},
+                                       {MsgAnswer::No, "No"},
+                                       {MsgAnswer::NoToAll, "No to All"}};
+    const Button* buttons = kOk;
+    size_t count = 1;
     switch (request.buttons) {
-        case MsgButtons::Ok: buttons = {{MsgAnswer::Ok, "OK"}}; break;
-        case MsgButtons::OkCancel: buttons = {{MsgAnswer::Ok, "OK"}, {MsgAnswer::Cancel, "Cancel"}}; break;
-        case MsgButtons::YesNo: buttons = {{MsgAnswer::Yes, "Yes"}, {MsgAnswer::No, "No"}}; break;
-        case MsgButtons::YesNoCancel:
-            buttons = {{MsgAnswer::Yes, "Yes"}, {MsgAnswer::No, "No"}, {MsgAnswer::Cancel, "Cancel"}};
-            break;
-        case MsgButtons::YesNoAll:
-            buttons = {{MsgAnswer::Yes, "Yes"},
-                       {MsgAnswer::YesToAll, "Yes to All"},
-                       {MsgAnswer::No, "No"},
-                       {MsgAnswer::NoToAll, "No to All"}};
-            break;
+        case MsgButtons::Ok: break;
+        case MsgButtons::OkCancel: buttons = kOkCancel; count = 2; break;
+        case MsgButtons::YesNo: buttons = kYesNo; count = 2; break;
+        case MsgButtons::YesNoCancel: buttons = kYesNoCancel; count = 3; break;
+        case MsgButtons::YesNoAll: buttons = kYesNoAll; count = 4; break;
     }
     std::vector<SDL_MessageBoxButtonData> data;
-    for (size_t i = 0; i < buttons.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         SDL_MessageBoxButtonData b{};
         b.buttonid = static_cast<int>(i);
         b.text = buttons[i].label;
@@ -111,7 +113,7 @@ MsgAnswer showWithSdl(const MessageBoxRequest& request) {
         std::fprintf(stderr, "%s\n", messageBoxLogLine(request).c_str());
         return request.defaultAnswer;
     }
-    if (pressed < 0 || pressed >= static_cast<int>(buttons.size())) return messageBoxClosedAnswer(request.buttons);
+    if (pressed < 0 || pressed >= static_cast<int>(count)) return messageBoxClosedAnswer(request.buttons);
     return buttons[static_cast<size_t>(pressed)].answer;
 }
 
