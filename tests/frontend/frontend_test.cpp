@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "game/frontend/menus.h"
+#include "game/render/text.h"
 #include "game/render/gl_draw.h"
 #include "game/shell/settings.h"
 #include "platform/registry/registry.h"
@@ -258,6 +261,43 @@ TEST_F(Frontend, GameOverLastsSevenSecondsOrUntilEscape) {
     press("Escape");
     run(1, 0.01f);
     EXPECT_EQ(game->mode, kModeMainMenu);
+}
+
+// The bundled data fills every slot each screen uses, game over included
+// (which no walk through the menus reaches without a level).
+TEST(FrontendBundledData, EveryScreenFindsItsPictures) {
+    const char* data = std::getenv("PIRKEL_DATA_DIR");
+    if (data == nullptr || !std::ifstream(std::string(data) + "/menu.dat")) GTEST_SKIP() << "no bundled data";
+    testing_support::TempSystemRoot root;
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(data);
+    {
+        Renderer renderer;
+        ASSERT_TRUE(renderer.createWindow());
+        ASSERT_TRUE(renderer.open(800, 600, 32, false));
+        EXPECT_TRUE(loadFont(renderer, 0, "font"));
+        Game game;
+        game.renderer = &renderer;
+        game.init(renderer.window);
+        // The pictures the start loads: background, loading picture, HUD and key items.
+        for (int slot : {0, 18, 19, 20, 21, 22, 55, 56, 57}) {
+            EXPECT_NE(game.menuTextures.slot[slot], 0u) << "start, slot " << slot;
+        }
+        const struct {
+            int32_t mode;
+            int first, last;  // slots the screen loads on entry
+        } screens[] = {{kModeVolume, 23, 44}, {kModeLevelChoice, 1, 5}, {kModeGameOver, 45, 53},
+                       {kModeIntro, 7, 17},   {kModeOutro, 7, 16},      {kModeCredits, 6, 6}};
+        for (const auto& screen : screens) {
+            game.menuTextures = MenuTextures{};
+            game.setMode(screen.mode);
+            for (int slot = screen.first; slot <= screen.last; ++slot) {
+                EXPECT_NE(game.menuTextures.slot[slot], 0u) << "mode " << screen.mode << " slot " << slot;
+            }
+        }
+        renderer.shutdown();
+    }
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace
