@@ -24,6 +24,8 @@ private:
 
 // Reads a whole file. False when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& content);
+// Reads an open file from its current offset to the end (the file stays open).
+bool readRemaining(int fd, std::string& content);
 
 // Writes `content` to "<path>.tmp-<pid>", flushes it to disk and renames it
 // over `path`. On failure the old file is untouched and the temporary file

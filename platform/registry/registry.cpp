@@ -172,18 +172,9 @@ RegStatus Registry::loadIfChanged(bool underLock) {
     std::string error;
     if (id.size > kMaxRegistryFileSize) {
         error = "larger than " + std::to_string(kMaxRegistryFileSize >> 20) + " MB";
-    } else {
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ::close(fd);
-                return RegStatus::IoError;
-            }
-            if (n == 0) break;
-            text.append(buf, static_cast<size_t>(n));
-        }
+    } else if (!readRemaining(fd, text)) {
+        ::close(fd);
+        return RegStatus::IoError;
     }
     ::close(fd);
 

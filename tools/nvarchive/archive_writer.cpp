@@ -105,32 +105,23 @@ bool NvArchiveWriter::addFile(const std::string& name, const std::string& hostFi
     if (!ok()) return false;
     std::FILE* in = std::fopen(hostFile.c_str(), "rb");
     if (!in) return false;
-    // The packed size is known only afterwards: write the header, then patch it.
-    const off_t headerAt = ::ftello(file_);
-    bool good = writeHeader(name, 0, 0, dosDateTime, attributes, 0);
-    uint32_t packed = 0, size = 0;
-    good = good && deflateFrom(in, nullptr, packed, size);
+    const bool good = addEntry(name, in, nullptr, dosDateTime, attributes);
     std::fclose(in);
-    if (!good) {
-        failed_ = true;
-        return false;
-    }
-    const off_t end = ::ftello(file_);
-    std::string sizes;
-    putU32(sizes, packed);
-    putU32(sizes, size);
-    if (::fseeko(file_, headerAt + 2 + static_cast<off_t>(name.size()), SEEK_SET) != 0 ||
-        std::fwrite(sizes.data(), 1, sizes.size(), file_) != sizes.size() || ::fseeko(file_, end, SEEK_SET) != 0)
-        failed_ = true;
-    return !failed_;
+    return good;
 }
 
 bool NvArchiveWriter::addData(const std::string& name, const std::string& data, uint32_t dosDateTime,
                               uint32_t attributes) {
     if (!ok()) return false;
+    return addEntry(name, nullptr, &data, dosDateTime, attributes);
+}
+
+bool NvArchiveWriter::addEntry(const std::string& name, std::FILE* in, const std::string* data, uint32_t dosDateTime,
+                               uint32_t attributes) {
+    // The packed size is known only afterwards: write the header, then patch it.
     const off_t headerAt = ::ftello(file_);
     uint32_t packed = 0, size = 0;
-    if (!writeHeader(name, 0, 0, dosDateTime, attributes, 0) || !deflateFrom(nullptr, &data, packed, size)) {
+    if (!writeHeader(name, 0, 0, dosDateTime, attributes, 0) || !deflateFrom(in, data, packed, size)) {
         failed_ = true;
         return false;
     }

@@ -30,6 +30,9 @@ public:
     bool finish();
 
 private:
+    // One entry from a host file (`in`) or from memory (`data`).
+    bool addEntry(const std::string& name, std::FILE* in, const std::string* data, uint32_t dosDateTime,
+                  uint32_t attributes);
     bool writeHeader(const std::string& name, uint32_t packed, uint32_t size, uint32_t dosDateTime,
                      uint32_t attributes, uint8_t flag);
     bool deflateFrom(std::FILE* in, const std::string* data, uint32_t& packed, uint32_t& size);
