@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sound/sound_device.h"
+#include "tests/audio/audio_fixtures.h"
 
 using namespace platform;
 
@@ -73,31 +74,16 @@ std::vector<int16_t> left(const std::vector<int16_t>& stereo) {
     return l;
 }
 
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-            hadOld_ = true;
-        }
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvGuard() {
-        if (hadOld_) {
-            setenv(name_.c_str(), old_.c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
+using EnvGuard = fixtures::ScopedEnv;
 
-private:
-    std::string name_, old_;
-    bool hadOld_ = false;
-};
+// A 100-frame buffer of the output format whose left and right samples count 1, 2, ... 100.
+std::unique_ptr<SoundBuffer> rampBuffer(SoundDevice& dev) {
+    auto buf = dev.createBuffer({0, 100 * 4, outputFormat()});
+    std::vector<int16_t> ramp(100);
+    for (int i = 0; i < 100; ++i) ramp[i] = static_cast<int16_t>(i + 1);
+    writeFrames(*buf, 0, ramp);
+    return buf;
+}
 
 }  // namespace
 
@@ -178,10 +164,7 @@ TEST(SoundBuffer, VolumeScalesTheMixInDecibels) {
 
 TEST(SoundBuffer, PlayOnceStopsAtTheEndAndRewinds) {
     auto dev = SoundDevice::openOffline();
-    auto buf = dev->createBuffer({0, 100 * 4, outputFormat()});
-    std::vector<int16_t> ramp(100);
-    for (int i = 0; i < 100; ++i) ramp[i] = static_cast<int16_t>(i + 1);
-    writeFrames(*buf, 0, ramp);
+    auto buf = rampBuffer(*dev);
 
     buf->play(false);
     EXPECT_TRUE(buf->isPlaying());
@@ -199,10 +182,7 @@ TEST(SoundBuffer, PlayOnceStopsAtTheEndAndRewinds) {
 
 TEST(SoundBuffer, LoopingWrapsWithoutAGap) {
     auto dev = SoundDevice::openOffline();
-    auto buf = dev->createBuffer({0, 100 * 4, outputFormat()});
-    std::vector<int16_t> ramp(100);
-    for (int i = 0; i < 100; ++i) ramp[i] = static_cast<int16_t>(i + 1);
-    writeFrames(*buf, 0, ramp);
+    auto buf = rampBuffer(*dev);
     buf->play(true);
     auto out = left(render(*dev, 350));
     for (int i = 0; i < 350; ++i) ASSERT_EQ(out[i], i % 100 + 1) << "frame " << i;
@@ -212,10 +192,7 @@ TEST(SoundBuffer, LoopingWrapsWithoutAGap) {
 
 TEST(SoundBuffer, StopKeepsThePositionAndPlayResumesThere) {
     auto dev = SoundDevice::openOffline();
-    auto buf = dev->createBuffer({0, 100 * 4, outputFormat()});
-    std::vector<int16_t> ramp(100);
-    for (int i = 0; i < 100; ++i) ramp[i] = static_cast<int16_t>(i + 1);
-    writeFrames(*buf, 0, ramp);
+    auto buf = rampBuffer(*dev);
     buf->play(true);
     render(*dev, 30);
     buf->stop();
