@@ -49,12 +49,6 @@ const struct {
 
 bool isCurrent(const Game& game, int mode) { return game.mode == mode; }
 
-void drawBackground(Game& game) {
-    gfx::setTexturing(true);
-    gfx::bindTexture(game.menuTextures.slot[0]);
-    const gfx::Vertex corners[4] = {{0, 600, 0, 0}, {800, 600, 1, 0}, {800, 0, 1, 1}, {0, 0, 0, 1}};
-    gfx::drawQuad(*game.renderer, corners);
-}
 
 void drawItemText(Game& game, const TextItem& item, float opacity) {
     const float g = game.itemGlow[item.number];
@@ -104,6 +98,13 @@ void drawPicture(Game& game, int slot, float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
+void drawScreenPicture(Game& game, int slot) {
+    gfx::setTexturing(true);
+    gfx::bindTexture(game.menuTextures.slot[slot]);
+    const gfx::Vertex corners[4] = {{0, 600, 0, 0}, {800, 600, 1, 0}, {800, 0, 1, 1}, {0, 0, 0, 1}};
+    gfx::drawQuad(*game.renderer, corners);
+}
+
 void formatVolumeItem(char* out, int size, int item, float volume) {
     const int value = static_cast<int>(volume);
     if (item == 13) {
@@ -137,7 +138,7 @@ static void commonMenuItem(Game& game, int item, int32_t menuMode) {
 
 void mainMenuFrame(Game& game, float dt, float opacity) {
     (void)dt;
-    drawBackground(game);
+    drawScreenPicture(game, 0);
     drawItems(game, kMainItems, opacity);
     if (!isCurrent(game, kModeMainMenu)) return;
     commonMenuItem(game, menuKeys(game, 1, 3), kModeMainMenu);
@@ -145,7 +146,7 @@ void mainMenuFrame(Game& game, float dt, float opacity) {
 
 void inGameMenuFrame(Game& game, float dt, float opacity) {
     (void)dt;
-    drawBackground(game);
+    drawScreenPicture(game, 0);
     drawItems(game, kInGameItems, opacity);
     if (!isCurrent(game, kModeInGameMenu)) return;
     const int item = menuKeys(game, 0, 3);
@@ -159,7 +160,7 @@ void inGameMenuFrame(Game& game, float dt, float opacity) {
 
 void settingsFrame(Game& game, float dt, float opacity) {
     (void)dt;
-    drawBackground(game);
+    drawScreenPicture(game, 0);
     drawItems(game, kSettingsItems, opacity);
     if (!isCurrent(game, kModeSettings)) return;
     switch (menuKeys(game, 4, 6)) {
@@ -181,7 +182,7 @@ void settingsFrame(Game& game, float dt, float opacity) {
 
 void videoFrame(Game& game, float dt, float opacity) {
     (void)dt;
-    drawBackground(game);
+    drawScreenPicture(game, 0);
     drawItems(game, kVideoItems, opacity);
     if (!isCurrent(game, kModeVideo)) return;
     const int item = menuKeys(game, 7, 12);
@@ -196,7 +197,7 @@ void videoFrame(Game& game, float dt, float opacity) {
 }
 
 void volumeFrame(Game& game, float dt, float opacity) {
-    drawBackground(game);
+    drawScreenPicture(game, 0);
     char music[32];
     char sound[32];
     formatVolumeItem(music, sizeof music, 13, game.musicVolume);
@@ -247,7 +248,7 @@ void volumeFrame(Game& game, float dt, float opacity) {
 
 void levelChoiceFrame(Game& game, float dt, float opacity) {
     (void)dt;
-    drawBackground(game);
+    drawScreenPicture(game, 0);
     gfx::setBlending(true);
     gfx::setBlendFunc(gfx::kSrcAlpha, gfx::kOneMinusSrcAlpha);
     drawItemText(game, {16, 50, 50, kIntro}, opacity);

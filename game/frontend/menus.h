@@ -15,6 +15,9 @@ void inGameMenuFrame(Game& game, float dt, float opacity);
 void levelChoiceFrame(Game& game, float dt, float opacity);
 void gameOverFrame(Game& game, float dt, float opacity);
 
+// A picture slot over the whole virtual screen: the menus' and the credits' background.
+void drawScreenPicture(Game& game, int slot);
+
 // Pictures loaded when a screen is entered.
 void loadVolumePictures(Game& game);
 void loadLevelPictures(Game& game);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/frontend/menus.h"
 #include "game/render/gl_draw.h"
 #include "game/render/menu_textures.h"
 #include "game/render/text.h"
@@ -215,10 +216,7 @@ void startCredits(Game& game) {
 void creditsFrame(Game& game, float dt, float opacity) {
     Renderer& renderer = *game.renderer;
     const bool current = game.mode == kModeCredits;
-    gfx::setTexturing(true);
-    gfx::bindTexture(game.menuTextures.slot[6]);
-    const gfx::Vertex background[4] = {{0, 600, 0, 0}, {800, 600, 1, 0}, {800, 0, 1, 1}, {0, 0, 0, 1}};
-    gfx::drawQuad(renderer, background);
+    drawScreenPicture(game, 6);
 
     game.creditsTimer += dt;
     bool& scrolling = game.storyAdvancing;  // the credits share the story's flag

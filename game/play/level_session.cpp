@@ -1,5 +1,6 @@
 #include "game/play/level_session.h"
 
+#include "game/frontend/stories.h"
 #include "game/render/gl_draw.h"
 #include "game/render/text.h"
 #include "game/shell/game.h"
@@ -16,10 +17,7 @@ void drawLoadingScreen(Game& game) {
     Renderer& renderer = *game.renderer;
     gfx::clear();
     gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f);
-    gfx::setTexturing(true);
-    gfx::bindTexture(game.menuTextures.slot[18]);
-    const gfx::Vertex corners[4] = {{144, 556, 0, 0}, {656, 556, 1, 0}, {656, 44, 1, 1}, {144, 44, 0, 1}};
-    gfx::drawQuad(renderer, corners);
+    loadingFrame(game, 0.0f, 1.0f);
     drawText(renderer, 0, 0, 500, 40, 40, kLoading, true, 0.0f);
 }
 
