@@ -77,12 +77,18 @@ scenewriter::SceneFile generatedLevel(const LevelShape& shape) {
         f.height = 40;
         f.boxes = {{4, 4, 36, 36, 0}};
         f.variables[2].value = static_cast<float>(i % 7) * 0.3f;  // "rotate"
-        scenewriter::StateData anim;
-        anim.kind = 1;
-        anim.a = 0;
-        anim.b = 1;
-        anim.connections = {scenewriter::connectTo(0)};  // runs again and again
-        f.states = {anim};
+        // Two animations that hand over to each other: the next one starts in
+        // the walk where the previous one ends, so the figure shows in every frame.
+        scenewriter::StateData forth;
+        forth.kind = 1;
+        forth.a = 0;
+        forth.b = 1;
+        forth.connections = {scenewriter::connectTo(1)};
+        scenewriter::StateData back = forth;
+        back.a = 1;
+        back.b = 0;
+        back.connections = {scenewriter::connectTo(0)};
+        f.states = {forth, back};
         records.push_back(f);
     }
     for (int d = 0; d < 3; ++d) {
