@@ -1,8 +1,7 @@
 // The level session: starting one of the three levels from the level choice
 // or after finishing the previous one. It tears down the old level, raises
-// the level progress, shows
-// the loading picture, selects the level's music and enters level play with a
-// short zoom in from 0.4.
+// the level progress, shows the loading picture, selects the level's music
+// and enters level play with a short zoom in from 0.4.
 //
 // Loading the level and hero scenes, the hero controller and the carried-over
 // health are not part of the game yet: a level started now plays no scene.
