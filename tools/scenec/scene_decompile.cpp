@@ -405,7 +405,7 @@ public:
         reserved_ = scene.file.reserved;
         o_ << "# Scene source written by scenec --decompile from " << origin << "\n";
         if (scene.form.packed) o_ << "format packed " << scene.form.level << "\n";
-        if (scene.file.magic != std::string("VEK\0", 4)) o_ << "magic " << hex(scene.file.magic) << "\n";
+        if (scene.file.magic != std::string("VEK\0", 4)) o_ << "magic \"" << hex(scene.file.magic) << "\"\n";
         if (scene.file.reserved) o_ << "reserved " << scene.file.reserved << "\n";
         if (!scene.endRecord) o_ << "endrecord none\n";
         for (const Record& r : scene.file.records) {
