@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -192,13 +193,15 @@ private:
         return v;
     }
 
+    // Only regular files: a device or a folder named by mistake is never read.
     std::string findFile(const Line& l, const std::string& name) const {
+        std::error_code ec;
         if (!name.empty() && name[0] == '/') {
-            if (std::ifstream(name)) return name;
+            if (std::filesystem::is_regular_file(name, ec)) return name;
         } else {
             for (const std::string& d : dirs_) {
                 const std::string p = d + "/" + name;
-                if (std::ifstream(p)) return p;
+                if (std::filesystem::is_regular_file(p, ec)) return p;
             }
         }
         fail(l.number, "file \"" + name + "\" not found");
