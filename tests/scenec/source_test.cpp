@@ -258,6 +258,39 @@ TEST(SceneSource, BadSourcesNameFileLineAndMistake) {
     }
 }
 
+TEST(SceneSource, DataTheGameWouldMisreadIsCompiledWithAWarning) {
+    TempFolder dir;
+    writeFileText(dir.path() + "/f.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'/>");
+    std::string frames;
+    for (int i = 0; i < 15; ++i) frames += "    frame " + std::to_string(i) + " \"f.svg\"\n";
+    const std::string text = "scene S 1 1\n  var ZONE_A 0\nend\n"                          // 1-3
+                             "textures\n  set a 2 2\n" + frames + "    frame 1000 \"f.svg\"\n  end\nend\n"  // 4-23
+                             "figure F 1 1\n"                                                // 24
+                             "  textures a\n  layer 12\n"                                   // 25-26
+                             "  state s animation 10 20\n    -> 9\n  state t sound 2\n  state u move 4\nend\n"  // 27-31
+                             "zones\n  zone ZONE_A 0 0 1 1\n  zone ZONE_B 0 0 1 1\nend\n"  // 32-35
+                             "creature box 1 0 0 48 48 textures=a\n"                         // 36
+                             "picture p 0 0 1 1 textures=4\n";                               // 37
+    const scenec::CompiledScene s = scenec::compileSource(text, dir.path() + "/w.scene");
+    const std::string w = dir.path() + "/w.scene:";
+    const std::vector<std::string> expected = {
+        w + "21: warning: slot 1000 is beyond the 1000 slots of a set",
+        w + "24: warning: figure has no variable \"x\"",
+        w + "24: warning: figure has no variable \"y\"",
+        w + "24: warning: figure has no variable \"collide\"",
+        w + "24: warning: layer 12 is not one of the layers 0 .. 9",
+        w + "24: warning: state 0 connects to state 9, which does not exist",
+        w + "24: warning: state 1 plays sound 2, which does not exist",
+        w + "24: warning: state 2 follows path 4, which does not exist",
+        w + "27: warning: slot 15 of the animation has no frame in the figure's texture set",
+        w + "34: warning: zone \"ZONE_B\" is not a scene variable, so nothing can count in it",
+        w + "36: warning: a creature uses at most 14 frames; its texture set has 16",
+        w + "36: warning: a creature's name starts with the digit of its level part",
+        w + "37: warning: texture set 4 does not exist",
+    };
+    EXPECT_EQ(s.warnings, expected);
+}
+
 // A red disc with soft edges on a transparent picture, as SVG and as PNG.
 const char kDiscSvg[] =
     "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"

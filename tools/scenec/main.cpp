@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    for (const std::string& w : scene.warnings) std::fprintf(stderr, "%s\n", w.c_str());
     if (packed >= 0) scene.form.packed = packed == 1;
     if (level >= 0) scene.form.level = level;
     if (!checkWalls(scene, wallsMode)) return 1;

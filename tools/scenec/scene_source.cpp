@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tools/scenec/picture_import.h"
@@ -91,7 +92,16 @@ private:
     int lastLine_ = 0;
     CompiledScene out_;
     std::map<std::string, uint32_t> setLabels_, soundLabels_;
-    std::vector<std::pair<uint32_t, uint32_t>> setSizes_;  // width, height of each texture set
+    std::vector<std::set<uint32_t>> setSlots_;  // filled slots of each texture set
+    std::set<std::string> sceneVariables_;       // names of the last header's variables
+    size_t soundCount_ = 0;                      // sounds of the last sounds record
+
+    // Data the compiler writes as asked but the game would misread: the limits
+    // the loader trusts the data to keep. Warnings, not errors, so that any
+    // existing file still compiles back from its decompiled source.
+    void warn(int line, const std::string& what) {
+        out_.warnings.push_back(fileName_ + ":" + std::to_string(line) + ": warning: " + what);
+    }
 
     [[noreturn]] void fail(int line, const std::string& what) const { throw SourceError(fileName_, line, what); }
 
@@ -285,6 +295,8 @@ private:
             if (is(b, "var")) variableLine(b, h.variables);
             else fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in a scene header (expected var or end)");
         }
+        sceneVariables_.clear();
+        for (const Variable& v : h.variables) sceneVariables_.insert(v.name);
         out_.file.records.push_back(std::move(h));
     }
 
@@ -292,7 +304,7 @@ private:
         if (l.tokens.size() != 1) fail(l.number, "\"textures\" takes no fields");
         TexturesRecord r;
         setLabels_.clear();
-        setSizes_.clear();
+        setSlots_.clear();
         for (;;) {
             const Line& b = next();
             if (is(b, "end")) break;
@@ -311,8 +323,11 @@ private:
                 if (is(f, "end")) break;
                 if (!is(f, "frame")) fail(f.number, "unknown line \"" + f.tokens[0].text + "\" in a texture set (expected frame or end)");
                 s.frames.push_back(frame(f, s.width, s.height));
+                if (s.frames.back().slot >= 1000) warn(f.number, "slot " + std::to_string(s.frames.back().slot) + " is beyond the 1000 slots of a set");
             }
-            setSizes_.emplace_back(s.width, s.height);
+            std::set<uint32_t> slots;
+            for (const Frame& fr : s.frames) slots.insert(fr.slot);
+            setSlots_.push_back(std::move(slots));
             r.sets.push_back(std::move(s));
         }
         out_.file.records.push_back(std::move(r));
@@ -408,6 +423,7 @@ private:
             soundLabels_[label] = static_cast<uint32_t>(r.waves.size());
             r.waves.emplace_back(bytes.begin(), bytes.end());
         }
+        soundCount_ = r.waves.size();
         out_.file.records.push_back(std::move(r));
     }
 
@@ -458,6 +474,7 @@ private:
         std::map<std::string, uint32_t> pathLabels, stateLabels;
         std::vector<PendingConnection> pendingConnections;
         std::vector<PendingState> pendingStates;
+        std::vector<std::pair<size_t, int>> animationLines;  // state index, line of each animation state
         Ref initial;
         bool haveInitial = false;
         for (;;) {
@@ -498,6 +515,7 @@ private:
                 haveInitial = true;
             } else if (w == "state") {
                 state(b, f, stateLabels, pendingStates);
+                if (f.states.back().kind == 1) animationLines.emplace_back(f.states.size() - 1, b.number);
             } else if (w == "->") {
                 if (f.states.empty()) fail(b.number, "a connection must follow the state it leaves");
                 connection(b, f, pendingConnections);
@@ -513,7 +531,44 @@ private:
         for (const PendingConnection& c : pendingConnections)
             f.states[c.state].connections[c.position].target = resolve(c.target, stateLabels, "state");
         f.initialState = haveInitial ? resolve(initial, stateLabels, "state") : 0;
+        checkFigure(l, f, animationLines);
         out_.file.records.push_back(std::move(f));
+    }
+
+    void checkFigure(const Line& l, const FigureRecord& f, const std::vector<std::pair<size_t, int>>& animations) {
+        for (const char* needed : {"x", "y", "collide"}) {
+            bool found = false;
+            for (const Variable& v : f.variables) found = found || v.name == needed;
+            if (!found) warn(l.number, std::string("figure has no variable \"") + needed + "\"");
+        }
+        if (f.layer > 9) warn(l.number, "layer " + std::to_string(f.layer) + " is not one of the layers 0 .. 9");
+        if (f.initialState >= f.states.size()) warn(l.number, "the initial state is not one of the figure's states");
+        for (size_t i = 0; i < f.states.size(); ++i) {
+            const StateData& s = f.states[i];
+            for (const ConnectionData& c : s.connections)
+                if (c.target >= f.states.size())
+                    warn(l.number, "state " + std::to_string(i) + " connects to state " + std::to_string(c.target) + ", which does not exist");
+            if (s.kind == 2 && s.a >= soundCount_)
+                warn(l.number, "state " + std::to_string(i) + " plays sound " + std::to_string(s.a) + ", which does not exist");
+            if (s.kind == 4 && (s.a & 0xFF) != 2 && s.b >= f.paths.size())
+                warn(l.number, "state " + std::to_string(i) + " follows path " + std::to_string(s.b) + ", which does not exist");
+        }
+        if (animations.empty()) return;
+        if (f.textureSet >= setSlots_.size()) {
+            warn(l.number, "texture set " + std::to_string(f.textureSet) + " does not exist, but the figure has animations");
+            return;
+        }
+        const std::set<uint32_t>& slots = setSlots_[f.textureSet];
+        for (const auto& [index, line] : animations) {
+            const StateData& s = f.states[index];
+            for (uint32_t k = std::min(s.a, s.b); k <= std::max(s.a, s.b) && k < 1000; ++k) {
+                if (!slots.count(k)) {
+                    warn(line, "slot " + std::to_string(k) + " of the animation has no frame in the figure's texture set");
+                    break;
+                }
+            }
+            if (std::max(s.a, s.b) >= 1000) warn(line, "the animation runs past the 1000 slots of a set");
+        }
     }
 
     void state(const Line& l, FigureRecord& f, std::map<std::string, uint32_t>& labels, std::vector<PendingState>& pending) {
@@ -719,6 +774,7 @@ private:
             z.top = i32(b, 3, "top");
             z.right = i32(b, 4, "right");
             z.bottom = i32(b, 5, "bottom");
+            if (!sceneVariables_.count(z.name)) warn(b.number, "zone \"" + b.tokens[1].text + "\" is not a scene variable, so nothing can count in it");
             r.zones.push_back(z);
         }
         out_.file.records.push_back(std::move(r));
@@ -769,6 +825,16 @@ private:
             else if (m == "both") p.mirror = 3;
             else p.mirror = static_cast<uint8_t>(attrInteger(l, a, "mirror", 0, 255, 0));
         }
+        if (p.layer > 9) warn(l.number, "layer " + std::to_string(p.layer) + " is not one of the layers 0 .. 9");
+        if (p.textureSet >= setSlots_.size()) {
+            warn(l.number, "texture set " + std::to_string(p.textureSet) + " does not exist");
+        } else if (creature && setSlots_[p.textureSet].size() > 14) {
+            warn(l.number, "a creature uses at most 14 frames; its texture set has " + std::to_string(setSlots_[p.textureSet].size()));
+        } else if (!creature && !setSlots_[p.textureSet].count(0)) {
+            warn(l.number, "the picture's texture set has no frame in slot 0");
+        }
+        if (creature && (p.name.empty() || p.name[0] < '0' || p.name[0] > '9'))
+            warn(l.number, "a creature's name starts with the digit of its level part");
         out_.file.records.push_back(std::move(p));
     }
 

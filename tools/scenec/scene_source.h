@@ -26,6 +26,7 @@ struct CompiledScene {
     OutputForm form;               // from the source's "format" line (plain when absent)
     bool endRecord = true;         // false after "endrecord none"
     std::vector<std::string> wallLines;  // source position "file:line" of each wall segment, in order
+    std::vector<std::string> warnings;   // "file:line: warning: ..." for data the game cannot use as meant
 };
 
 // A mistake in a source, with the file and line where it was found.
