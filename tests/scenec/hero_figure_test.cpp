@@ -117,6 +117,28 @@ protected:
     std::map<int32_t, int> slotOf;
     std::set<int> seen;
     int shown = -1, takeOffs = 0, jumpEnds = 0, grasps = 0, releases = 0, bites = 0;
+
+    // A slot of a set as the loader made it (bottom row first, straight RGBA),
+    // as a premultiplied cairo image top row first; null when the slot is empty.
+    cairo_surface_t* loadedImage(const game::TextureSet& set, uint32_t slot) const {
+        const std::vector<uint8_t>* rgba = resources.pixelsOf(static_cast<uint32_t>(set.slots.at(slot)));
+        if (!rgba) return nullptr;
+        const int tw = static_cast<int>(set.width), th = static_cast<int>(set.height);
+        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+        cairo_surface_flush(img);
+        unsigned char* data = cairo_image_surface_get_data(img);
+        const int stride = cairo_image_surface_get_stride(img);
+        for (int y = 0; y < th; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            for (int x = 0; x < tw; ++x) {
+                const uint8_t* p = &(*rgba)[(static_cast<size_t>(th - 1 - y) * tw + x) * 4];
+                const uint32_t a = p[3];
+                row[x] = (a << 24) | ((p[0] * a / 255) << 16) | ((p[1] * a / 255) << 8) | (p[2] * a / 255);
+            }
+        }
+        cairo_surface_mark_dirty(img);
+        return img;
+    }
 };
 
 TEST_F(HeroFigure, EveryProtocolVariableAndEveryNameTheStatesUseIsDefined) {
@@ -258,14 +280,19 @@ TEST_F(HeroFigure, SpeaksTheControllersProtocolInBothDirections) {
 // One frame of every animation as the game loads it, on the sky, at zoom 1
 // and at the game's zoom 0.4, as a PNG to look at.
 TEST_F(HeroFigure, ScreenshotStripOfTheAnimations) {
+    // load: 0 none, 1 a crate on the ground in front, 2 a crate held at the
+    // carry point (40 units in front of the centre, at its height); creatures
+    // are drawn before the figures of their layer, so the crate goes first.
     struct Shot {
         const char* name;
         int slot;
+        int load;
     };
-    const Shot shots[] = {{"idle", 1},    {"walk", 6},   {"run", 13},    {"crouch", 19}, {"take-off", 20},
-                          {"air", 21},    {"land", 23},  {"pick-up", 27}, {"carry", 31},  {"carry walk", 35},
-                          {"put-down", 41}, {"saw", 45}, {"switch", 50}, {"slide", 52},  {"bored", 57},
-                          {"death", 62},  {"dead", 64}};
+    const Shot shots[] = {{"idle", 1, 0},     {"walk", 6, 0},        {"run", 13, 0},     {"crouch", 19, 0},
+                          {"take-off", 20, 0}, {"air", 21, 0},       {"land", 23, 0},    {"pick-up", 28, 1},
+                          {"carry", 31, 2},   {"carry walk", 35, 2}, {"put-down", 41, 1}, {"saw", 45, 0},
+                          {"switch", 50, 0},  {"slide", 52, 0},      {"bored", 57, 0},   {"death", 62, 0},
+                          {"dead", 64, 0}};
     const int count = sizeof shots / sizeof shots[0];
     const double w = 192, h = 96;  // the figure's quad in units
     const int columns = 6, rows = (count + columns - 1) / columns;
@@ -276,32 +303,30 @@ TEST_F(HeroFigure, ScreenshotStripOfTheAnimations) {
     cairo_set_source_rgb(cr, 0.55, 0.80, 0.93);
     cairo_paint(cr);
     const game::TextureSet& set = heroScene.textureSets().at(hero->textureSet);
+    const game::TextureSet& crateSet = levelScene.textureSets().at(1);
+    cairo_surface_t* crate = loadedImage(crateSet, 0);
+    ASSERT_NE(crate, nullptr);
     for (int i = 0; i < count; ++i) {
-        const int id = set.slots[shots[i].slot];
-        const std::vector<uint8_t>* rgba = resources.pixelsOf(static_cast<uint32_t>(id));
-        ASSERT_NE(rgba, nullptr);
+        cairo_surface_t* img = loadedImage(set, shots[i].slot);
+        ASSERT_NE(img, nullptr);
         const int tw = static_cast<int>(set.width), th = static_cast<int>(set.height);
-        // The loaded image is bottom row first, straight RGBA; cairo wants premultiplied BGRA top first.
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
-        cairo_surface_flush(img);
-        unsigned char* data = cairo_image_surface_get_data(img);
-        const int stride = cairo_image_surface_get_stride(img);
-        for (int y = 0; y < th; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < tw; ++x) {
-                const uint8_t* p = &(*rgba)[(static_cast<size_t>(th - 1 - y) * tw + x) * 4];
-                const uint32_t a = p[3];
-                row[x] = (a << 24) | ((p[0] * a / 255) << 16) | ((p[1] * a / 255) << 8) | (p[2] * a / 255);
-            }
-        }
-        cairo_surface_mark_dirty(img);
         for (int pass = 0; pass < 2; ++pass) {
             const double zoom = pass == 0 ? 1.0 : 0.4;
             const double x0 = pass == 0 ? (i % columns) * w : (i % 9) * (w * 0.4 + 6);
             const double y0 = pass == 0 ? (i / columns) * (h + 16) : big + (i / 9) * ((h + 8) * 0.4 + 2);
             cairo_save(cr);
             cairo_translate(cr, x0, y0);
-            cairo_scale(cr, zoom * w / tw, zoom * h / th);
+            cairo_scale(cr, zoom, zoom);
+            if (shots[i].load) {  // a 48 x 48 creature centred 40 units in front of the hero's centre
+                const double cy = shots[i].load == 1 ? h / 2 + 24 : h / 2;
+                cairo_save(cr);
+                cairo_translate(cr, w / 2 + 40 - 24, cy - 24);
+                cairo_scale(cr, 48.0 / crateSet.width, 48.0 / crateSet.height);
+                cairo_set_source_surface(cr, crate, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+            cairo_scale(cr, w / tw, h / th);
             cairo_set_source_surface(cr, img, 0, 0);
             cairo_paint(cr);
             cairo_restore(cr);
@@ -313,6 +338,7 @@ TEST_F(HeroFigure, ScreenshotStripOfTheAnimations) {
         }
         cairo_surface_destroy(img);
     }
+    cairo_surface_destroy(crate);
     cairo_destroy(cr);
     const std::string out = testing_support::binDir() + "/../tests/pirkel-strip.png";
     EXPECT_EQ(cairo_surface_write_to_png(strip, out.c_str()), CAIRO_STATUS_SUCCESS) << out;

@@ -115,16 +115,20 @@ std::vector<HeroFrame> heroFrames() {
         f.squash = land[i];
         out.push_back(f);
     }
-    // Pick-up: bend down, close the hands, lift.
+    // Pick-up: bend down, close the hands, lift. The controller holds a load 40
+    // units in front of the hero's centre, so the body steps back to make room
+    // for it while it bends, lifts, carries and puts down.
     const double bend[4] = {0.12, 0.25, 0.36, 0.42};
     for (int i = 0; i < 4; ++i) {
         HeroFrame f = frame("bend" + std::to_string(i));
         f.lean = bend[i];
+        f.shift = -6.0 * (i + 1);
         f.look.armForward = i >= 2;
         out.push_back(f);
     }
     for (int i = 0; i < 2; ++i) {
         HeroFrame f = frame("lift" + std::to_string(i));
+        f.shift = -24;
         f.lean = i == 0 ? 0.22 : 0.05;
         f.look.armUp = true;
         out.push_back(f);
@@ -132,6 +136,7 @@ std::vector<HeroFrame> heroFrames() {
     // Carrying: arms up holding the load, leaning back a little.
     for (int i = 0; i < 2; ++i) {
         HeroFrame f = frame("carry" + std::to_string(i));
+        f.shift = -24;
         f.look.armUp = true;
         f.lean = -0.04;
         f.squash = i == 0 ? 1.0 : 0.98;
@@ -139,6 +144,7 @@ std::vector<HeroFrame> heroFrames() {
     }
     for (int i = 0; i < 6; ++i) {
         HeroFrame f = frame("carrywalk" + std::to_string(i));
+        f.shift = -24;
         f.look.armUp = true;
         f.lean = -0.04;
         f.look.legPhase = 0.01 + i * 2 * kPi / 6;
@@ -149,6 +155,7 @@ std::vector<HeroFrame> heroFrames() {
     const double lower[3] = {0.12, 0.26, 0.38};
     for (int i = 0; i < 3; ++i) {
         HeroFrame f = frame("lower" + std::to_string(i));
+        f.shift = -24;
         f.lean = lower[i];
         f.look.armUp = i < 2;
         f.look.armForward = i == 2;
@@ -156,6 +163,7 @@ std::vector<HeroFrame> heroFrames() {
     }
     for (int i = 0; i < 2; ++i) {
         HeroFrame f = frame("release" + std::to_string(i));
+        f.shift = i == 0 ? -20 : -10;
         f.lean = i == 0 ? 0.3 : 0.1;
         out.push_back(f);
     }
@@ -215,19 +223,19 @@ std::vector<HeroFrame> heroFrames() {
 
 void drawHeroFrame(cairo_t* cr, const HeroFrame& f) {
     cairo_save(cr);
-    cairo_translate(cr, kAntX, kGround - f.lift);
+    cairo_translate(cr, kAntX + f.shift, kGround - f.lift);
     cairo_rotate(cr, f.lean);
     cairo_scale(cr, kAntScale, kAntScale * f.squash);
-    cairo_translate(cr, -kAntX, -kGround);
-    drawAnt(cr, kAntX, kAntY, 1.0, f.look);
+    cairo_translate(cr, -kAntX - f.shift, -kGround);
+    drawAnt(cr, kAntX + f.shift, kAntY, 1.0, f.look);
     if (!std::isnan(f.sawShift)) {
         cairo_save(cr);
-        cairo_translate(cr, kAntX, kAntY);
+        cairo_translate(cr, kAntX + f.shift, kAntY);
         saw(cr, f.sawShift);
         cairo_restore(cr);
     }
     // Where the head is: above and in front of the thorax.
-    const double hx = kAntX + 26, hy = kAntY - 18;
+    const double hx = kAntX + f.shift + 26, hy = kAntY - 18;
     for (int i = 0; i < f.sleepZs; ++i) zMark(cr, hx + 18 + i * 11, hy - 20 - i * 13, 8 + 2 * i);
     for (int i = 0; i < f.dizzyStars; ++i) {
         const double a = i * 2 * kPi / 3 + f.squash * 4;

@@ -22,6 +22,7 @@ struct HeroFrame {
     double lean = 0;      // radians about the feet; positive bends forward
     double squash = 1;    // height factor about the ground (crouch < 1 < stretch)
     double lift = 0;      // units above the ground
+    double shift = 0;     // units to the right (negative: back, to make room for a load in front)
     double sawShift = 0;  // a hand saw in front, moved by this many units (NaN: no saw)
     int sleepZs = 0;      // "z" marks rising from a sleeping head
     int dizzyStars = 0;   // stars circling the head
