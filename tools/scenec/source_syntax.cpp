@@ -1,5 +1,6 @@
 #include "tools/scenec/source_syntax.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -177,7 +178,6 @@ bool parseFloat(const std::string& text, float& value) {
     }
     if (text.empty()) return false;
     char* end = nullptr;
-    errno = 0;
     value = std::strtof(text.c_str(), &end);
     if (*end != '\0') return false;
     // "nan" is only accepted in its exact bit form, so every value reads back the same.
