@@ -3,6 +3,7 @@
 // scene's values while a level plays.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -47,7 +48,11 @@ TEST_F(LevelPlay, SceneResultsLeadToTheNextLevelTheOutroOrGameOver) {
     EXPECT_EQ(game->mode, kModeLevelPlay);
 
     game->levelScene->hero->variables.set("x", 960.0f);
+    game->dialogue.keyItems = {true, true, true};
+    game->dialogue.overlayFade = 0.5f;
     run(1, 0.02f);
+    EXPECT_EQ(game->dialogue.keyItems, (std::array<bool, 3>{false, false, false})) << "key items go at a level start";
+    EXPECT_EQ(game->dialogue.overlayFade, 0.0f);
     EXPECT_EQ(game->lastSceneResult, 0) << "the next level tears the finished one down";
     EXPECT_EQ(game->levelScene, nullptr);
     EXPECT_EQ(game->levelIndex, 1);
