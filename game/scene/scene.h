@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/scene/active_state_list.h"
+#include "game/scene/body_dimensions.h"
 #include "game/scene/creature.h"
 #include "game/scene/crt_random.h"
 #include "game/scene/figure.h"
@@ -144,6 +145,7 @@ public:
     bool dead = false;                 // the hero is lost
     Creature* carriedCreature = nullptr;  // mirrored by the hero controller
     bool overlayActive = false;        // a dialogue panel is shown
+    BodyDimensions body;               // hero and creature sizes; filled by the hero set-up
 
 private:
     bool loadFrom(PackedReader& reader, SceneResources& resources);
