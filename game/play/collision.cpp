@@ -61,13 +61,14 @@ bool search(const WallSegment* walls, size_t wallCount, const FigureList& figure
     const bool skipJumpers = rule.jumpersPass && excluded != nullptr;
     for (const auto& entry : figures) {
         Figure& figure = figureOf(entry);
-        if (figure.value("collide") == 0.0f) continue;
         if (skipJumpers && figure.jumper) continue;
         for (const CollisionBox& box : figure.worldBoxes) {
-            if (testSegment(p1, p2, box.first, box.second, rule.cls, crossing)) {
-                report(crossing, p1, p2, rule, &figure, nullptr, hit);
-                return true;
-            }
+            if (!testSegment(p1, p2, box.first, box.second, rule.cls, crossing)) continue;
+            // "collide" is looked up only for a crossing box: the answer is
+            // the same as skipping the figure first, at a fraction of the cost.
+            if (figure.value("collide") == 0.0f) break;
+            report(crossing, p1, p2, rule, &figure, nullptr, hit);
+            return true;
         }
     }
     for (const auto& entry : creatures) {

@@ -25,6 +25,7 @@ constexpr float kCornerSteepness = 0.321751f;  // atan(1/3): a caught edge steep
 constexpr float kAirWallLimit = 14.0f;         // largest wall correction in the air
 constexpr float kEdgeProbeReach = 4.0f;        // vertical reach of the edge and corner probes
 constexpr float kWallPushSpeed = 50.0f;        // units/s the body edge pushes the hero off a wall on the ground
+constexpr int kSettleTries = 5;                // ground up to 4 units lower is followed
 
 // Rounding of contact heights and head points: add 0.5, truncate toward zero.
 float rounded(float v) { return static_cast<float>(static_cast<int32_t>(v + 0.5f)); }
@@ -120,10 +121,13 @@ void HeroController::keepFeetOnGround() {
         return;
     }
 
-    // Settle: one unit down, then up to four tries one unit apart.
+    // Settle: one unit down, then tries one unit apart. The first try's probe
+    // ends at the old feet, so following a drop of four units takes a fifth
+    // try; with four the hero would hang level above a 4-unit step for good
+    // (the edge check below reaches exactly that far and holds it).
     position.y += 1.0f;
     bool found = false;
-    for (int attempt = 0; attempt < 4 && !found; ++attempt) {
+    for (int attempt = 0; attempt < kSettleTries && !found; ++attempt) {
         const Vec2 from(position.x, position.y + inset - reach);
         const Vec2 to(position.x, position.y + inset);
         if (groundFloor(from, to)) {
@@ -140,7 +144,7 @@ void HeroController::keepFeetOnGround() {
         position.y -= 1.0f;
         return;
     }
-    position.y -= 5.0f;
+    position.y -= static_cast<float>(kSettleTries + 1);  // back to where it was
     checkEdges();
 }
 
