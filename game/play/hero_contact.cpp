@@ -215,13 +215,8 @@ void HeroController::launchFromJumper(float reference) {
 // for floors, then for slopes, then the foot corners while falling. False
 // when a slope jumper launched the hero (the frame ends).
 bool HeroController::landFromAir() {
-    if (carried != nullptr) {
-        // Nothing can be carried in the air.
-        carried->velocity.y = -0.1f;
-        carried = nullptr;
-        putDownPending = false;
-        scene->carriedCreature = nullptr;
-    }
+    // Nothing can be carried in the air: it falls from where it is.
+    dropCarried(true);
     const BodyDimensions& b = scene->body;
     const float half = b.heroHeight / 2.0f;
     const Vec2 from(previous.x, previous.y + b.heroFootInset);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "game/play/creature_controller.h"
 #include "game/play/hero_variables.h"
 #include "game/scene/creature.h"
 #include "game/scene/figure.h"
@@ -68,6 +69,8 @@ void HeroController::rebuildWorkingSetNow() {
     rebuildTimer = 0.0f;
     rebuildStep1 = rebuildStep2 = rebuildStep3 = false;
 }
+
+void HeroController::updateCreatures(float dt) { game::updateCreatures(*scene, carried, dt); }
 
 void HeroController::updateHero(float dt) {
     // The moving flag and the noted turn belong to this frame only.
@@ -136,24 +139,17 @@ void HeroController::refreshAngleCache(float angle) {
 float HeroController::sinOf(float angle) const { return angle == cachedAngle ? sine : std::sin(angle); }
 float HeroController::cosOf(float angle) const { return angle == cachedAngle ? cosine : std::cos(angle); }
 
-// Hook for hero damage, death and respawn: serves "halál" and "b_sebez" and
-// runs the death sequence; true ends the frame. Nothing hurts the hero yet.
-bool HeroController::serveDeathAndDamage(float) { return false; }
-
 // A hero standing on a figure moves with it.
 void HeroController::carryWithPlatform() {
     if (standingFigure == nullptr) return;
     const Vec2 now(standingFigure->value("x"), standingFigure->value("y"));
-    position = position + (now - standingFigure->previousPosition);
+    const Vec2 delta = now - standingFigure->previousPosition;
+    position = position + delta;
     previous = position;
-}
-
-// Hook for the carry phases (pick-up animation, move to the carry point);
-// true ends the frame. Nothing is carried yet, so no phase runs.
-bool HeroController::runCarryPhases(float) {
-    pickPhase = false;
-    movePhase = false;
-    return false;
+    if (pickPhase || movePhase) {
+        restPoint = restPoint + delta;
+        carryPoint = carryPoint + delta;
+    }
 }
 
 void HeroController::serveJumpSignals() {
@@ -179,13 +175,6 @@ void HeroController::serveJumpSignals() {
     }
 }
 
-// Hook for the release of a carried creature when the hands open.
-void HeroController::releaseCarriedOnSignal() {}
-
-// Hook for sawing: sawAllowed and the saw bite. Sawing needs a creature in
-// front, which comes with the creatures.
-void HeroController::serveSaw() { sawAllowed = false; }
-
 void HeroController::move(float dt) {
     if (airborne) {
         position.y = position.y - verticalSpeed * dt + gravity * dt * dt / 2.0f;
@@ -199,7 +188,7 @@ void HeroController::move(float dt) {
     if (sliding != 0.0f) {
         if (carried != nullptr) {
             carried->referenceHeight = carried->y;
-            carried = nullptr;
+            dropCarried(false);
             setSceneValue(herovar::kCarrying, 0.0f);
         } else if (a != 0.0f) {
             // Downhill at a fixed speed along the slope.
@@ -257,12 +246,6 @@ bool HeroController::readWalkingAndJumpingKeys() {
     return false;
 }
 
-// Hook for Backspace, the return to the current checkpoint.
-void HeroController::returnToCheckpointOnKey() {}
-
-// Hook for Alt and Down, picking up and putting down; true ends the frame.
-bool HeroController::pickUpOrPutDown() { return false; }
-
 void HeroController::freeMovement() {
     position = frameStart;
     if (keyDown(kKeyRight)) position.x += kFlightStep;
@@ -274,9 +257,6 @@ void HeroController::freeMovement() {
     setSceneValue(herovar::kJump, 0.0f);
     airborne = false;
 }
-
-// Hook for holding a carried creature at the carry point after contact.
-void HeroController::holdCarried() {}
 
 // The closing steps: publish the hero's state to its figure and to the
 // animation data, and run the idle timer.
@@ -326,16 +306,9 @@ void HeroController::publishFrameOutputs(float dt) {
 void HeroController::letGoAsInFall() {
     if (carried == nullptr) return;
     carried->referenceHeight = carried->y;
-    carried->velocity.y = -0.1f;
-    carried = nullptr;
-    putDownPending = false;
-    scene->carriedCreature = nullptr;
+    dropCarried(true);
     position = previous;
 }
-
-// The landing check: damage from long falls comes with hero damage; every
-// landing ends the vertical motion.
-void HeroController::checkLandingDamage() { verticalSpeed = 0.0f; }
 
 float HeroController::sceneValue(const char* name) const {
     const float* v = scene->variables.lookup(name);

@@ -36,6 +36,9 @@ public:
     // the controller.
     void setUp(Scene& scene, const Keyboard& keyboard, Figure& heroFigure);
 
+    // One frame of the creatures (dt in seconds); runs before updateHero,
+    // after the creatures' corners have been refreshed (updateCorners).
+    void updateCreatures(float dt);
     // One frame of the hero (dt in seconds).
     void updateHero(float dt);
 
@@ -87,7 +90,16 @@ public:
     bool pickPhase = false;                // the pick-up animation is playing
     bool movePhase = false;                // the creature moves to the carry point
     bool sawAllowed = false;               // the hero may saw this frame
+    bool pickLatch = false;                // Alt or Down acted on and not yet released
+    float moveTimer = 0.0f;                // seconds since movePhase started
+    Vec2 restPoint;                        // where the carried creature lay when picked up
+    float restAngle = 0.0f;                // its drawn angle then
+    Vec2 carryPoint;                       // where it is held, fixed at pick-up time
     bool spaceLatch = false;               // Space pressed while a switching animation held "b_tilt"
+    bool dying = false;                    // a death sequence is running
+    float deathTimer = 0.0f;               // seconds since the sequence started; 0 without one
+    bool justRespawned = false;            // the frame after a respawn consumes "halál" without effect
+    bool backspaceLatch = false;           // Backspace acted on and not yet released
 
 private:
     // Frame steps, in the order updateHero runs them.
@@ -136,8 +148,26 @@ private:
     // a slope, meets a jumper or jumps: it falls from where it is, and the
     // hero goes back to its previous position.
     void letGoAsInFall();
-    // The landing check of every landing.
+    // The landing check of every landing: damage after a long fall.
     void checkLandingDamage();
+
+    // Damage and death (hero_damage.cpp).
+    // Takes d units, first from the reserve; true when the reserve absorbed all of it.
+    bool takeDamage(int32_t units);
+    void startDeath();
+    void respawn();
+    // The hero and the creatures of the current part back at the part's checkpoint.
+    void returnToCheckpoint();
+    // The carried creature is dropped where it is (no change of the hero's position).
+    void dropCarried(bool unsettle);
+
+    // Carrying and sawing (hero_carry.cpp).
+    // Where a creature is held for the hero's position, facing and shownAngle.
+    Vec2 carryPosition() const;
+    // Puts the carried creature at `at`, turned by `angle`, with fresh corners.
+    void placeCarried(const Vec2& at, float angle);
+    // The creature in front within reach (pick-up or saw), or none.
+    Creature* creatureInFront(bool sawable) const;
 
     float sinOf(float angle) const;
     float cosOf(float angle) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/play/creature_controller.h"
 #include "game/play/hero_trace.h"
 #include "game/play/hero_variables.h"
 #include "game/scene/figure.h"
@@ -111,6 +112,12 @@ void HeroRun::prepareFrame(float dt) {
     if (animation_) animation_(scene);
     scene.stepStates(dt);
     for (const auto& figure : scene.figures) placeWorldBoxes(*figure);
+}
+
+void HeroRun::updateHero(float dt) {
+    game::updateCorners(scene);
+    hero.updateCreatures(dt);
+    hero.updateHero(dt);
 }
 
 void HeroRun::finishFrame() {

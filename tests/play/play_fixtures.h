@@ -62,9 +62,10 @@ public:
     // Runs `count` frames of `dt` seconds.
     void run(int count, float dt);
     // One frame in parts: keys, animation, figure states and world boxes;
-    // then the controller; then the trace line (left out when not recording).
+    // then the creatures' corners, the creatures and the hero; then the trace
+    // line (left out when not recording).
     void prepareFrame(float dt);
-    void updateHero(float dt) { hero.updateHero(dt); }
+    void updateHero(float dt);
     void finishFrame();
     // Stands in for the hero's animation data: called before each frame.
     void setAnimation(std::function<void(game::Scene&)> animation) { animation_ = std::move(animation); }
