@@ -44,6 +44,18 @@ Level& Level::hero(float x, float feetY) {
     return *this;
 }
 
+Level& Level::creature(const std::string& name, int32_t x, int32_t bottomY, uint8_t kind) {
+    scenewriter::PlacedRecord p;
+    p.name = name;
+    p.x = x;
+    p.y = bottomY - 24;
+    p.width = 48;
+    p.height = 48;
+    p.creatureKind = kind;
+    placed.push_back(p);
+    return *this;
+}
+
 Level& Level::variable(const std::string& name, float value) {
     for (auto& v : variables) {
         if (v.name == name) {
@@ -63,6 +75,8 @@ scenewriter::SceneFile Level::file() const {
     header.height = height;
     header.variables = variables;
     records.push_back(header);
+    // Creatures draw their frames from texture set 0.
+    if (!placed.empty()) records.push_back(scenetest::texturesWithFrames(2));
     for (const auto& f : figures) records.push_back(f);
     records.push_back(scenewriter::WallsRecord{walls});
     for (const auto& p : placed) records.push_back(p);

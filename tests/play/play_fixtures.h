@@ -37,6 +37,9 @@ struct Level {
     // The hero figure "Pirkel" with its feet at (x, feetY), and the scene
     // variables of the animation protocol at 0 (those set before keep their value).
     Level& hero(float x, float feetY);
+    // A creature (kind 1 plain, 2 fragile, 3 sawable, 4 both) with its bottom
+    // at (x, bottomY); the name's first character is its level part.
+    Level& creature(const std::string& name, int32_t x, int32_t bottomY, uint8_t kind = 1);
     // A scene variable, or a new value for one given before.
     Level& variable(const std::string& name, float value);
 
@@ -54,6 +57,9 @@ void placeWorldBoxes(game::Figure& figure);
 // scripted keys through the keyboard device, figure states, world boxes, then
 // updateHero, and one trace line per frame.
 class HeroRun {
+    // Declared first: the scene's textures go back to it when the scene goes.
+    std::unique_ptr<game::SceneResources> resources_;
+
 public:
     // Loads the level and sets the controller up; check ok() afterwards.
     explicit HeroRun(const Level& level, const std::string& keys = "");
@@ -82,7 +88,6 @@ public:
     bool recordTrace = true;         // keep a trace line per frame
 
 private:
-    std::unique_ptr<game::SceneResources> resources_;
     platform::KeyboardDevice device_;
     Keyboard keyboard_;
     KeyScript script_;
