@@ -5,6 +5,7 @@
 
 #include "game/play/hero_controller.h"
 #include "game/play/hero_variables.h"
+#include "game/scene/creature.h"
 #include "game/scene/figure.h"
 #include "game/scene/scene.h"
 
@@ -97,6 +98,14 @@ std::string heroTraceFields(const HeroController& hero) {
         addRaw(out, "standingFigure", "null");
     }
     addBool(out, "facingLeft", hero.facingLeft);
+    addBool(out, "dying", hero.dying);
+    if (hero.carried != nullptr) {
+        addString(out, "carried", hero.carried->name);
+    } else {
+        addRaw(out, "carried", "null");
+    }
+    addBool(out, "pickPhase", hero.pickPhase);
+    addBool(out, "movePhase", hero.movePhase);
     if (hero.scene != nullptr) {
         for (const TracedVariable& v : kTracedVariables) {
             const float* value = hero.scene->variables.lookup(v.sceneName);
@@ -108,6 +117,27 @@ std::string heroTraceFields(const HeroController& hero) {
         }
     }
     return out;
+}
+
+std::string creatureTraceFields(const HeroController& hero) {
+    std::string items;
+    if (hero.scene != nullptr) {
+        for (const auto& creature : hero.scene->creatures) {
+            std::string one;
+            addString(one, "name", creature->name);
+            addNumber(one, "x", creature->x);
+            addNumber(one, "y", creature->y);
+            addNumber(one, "verticalSpeed", creature->velocity.y);
+            addNumber(one, "groundAngle", creature->groundAngle);
+            addBool(one, "sliding", creature->sliding);
+            addBool(one, "solid", creature->solid);
+            addBool(one, "breaking", creature->breaking);
+            addBool(one, "moved", creature->moved);
+            if (!items.empty()) items += ',';
+            items += "{" + one + "}";
+        }
+    }
+    return "\"creatures\":[" + items + "]";
 }
 
 }  // namespace game

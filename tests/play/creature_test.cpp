@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/play/hero_controller.h"
+#include "game/play/hero_trace.h"
 #include "game/play/hero_variables.h"
 #include "game/scene/creature.h"
 #include "game/scene/figure.h"
@@ -58,6 +59,10 @@ TEST(Creatures, AFragileCreatureSurvives96AndBreaksAt97) {
         run.run(60, kDt);
         EXPECT_EQ(creature(run, 0).y, kResting) << "drop " << drop;
         EXPECT_EQ(creature(run, 0).breaking, drop == 97) << "drop " << drop;
+        const std::string traced = game::creatureTraceFields(run.hero);
+        EXPECT_NE(traced.find(std::string("\"breaking\":") + (drop == 97 ? "true" : "false")), std::string::npos)
+            << traced;
+        EXPECT_NE(traced.find("\"y\":976"), std::string::npos) << traced;
     }
 }
 
@@ -288,9 +293,13 @@ TEST(Damage, BackspaceIsRefusedWhileSlidingCarryingOrInTheAir) {
         bool returns;
     };
     const Case cases[] = {{"quiet", false, false, true}, {"carrying", true, false, false},
-                          {"in the air", false, true, false}};
+                          {"in the air", false, true, false}, {"sliding", false, false, false}};
     for (const Case& c : cases) {
         Level level = floorWithHero();
+        if (std::string(c.what) == "sliding") {
+            level = Level();
+            level.wall(0, 1466, 1000, 1000).hero(500, 1233.0f);  // a 25-degree ramp
+        }
         level.creature("0box", 540, 1000);
         if (c.inAir) level.variable("b_futhat", 1.0f);
         HeroRun run(level, c.inAir ? "2 down Up\n4 down Backspace\n" : "4 down Backspace\n");
@@ -300,6 +309,9 @@ TEST(Damage, BackspaceIsRefusedWhileSlidingCarryingOrInTheAir) {
         if (c.carrying) run.hero.carried = &creature(run, 0);
         run.run(3, kDt);
         EXPECT_EQ(run.hero.position.x == 200.0f, c.returns) << c.what;
+        if (std::string(c.what) == "sliding") {
+            EXPECT_EQ(run.hero.sliding, 1.0f);
+        }
     }
 }
 

@@ -320,8 +320,8 @@ TEST(HeroTrace, EveryFieldIsTraced) {
                              "b_sebess\u00e9g", "b_futhat", "b_tilt"}) {
         EXPECT_FALSE(std::isnan(traceNumber(run.trace[0], name))) << name << " in " << run.trace[0];
     }
-    for (const char* name : {"airborne", "facingLeft", "standingFigure", "b_ugr\u00e1s", "b_mozog", "Kapcsol\u00e1s",
-                             "hal\u00e1l", "b_unatkoz\u00e1s"}) {
+    for (const char* name : {"airborne", "facingLeft", "standingFigure", "dying", "carried", "pickPhase", "movePhase",
+                             "b_ugr\u00e1s", "b_mozog", "Kapcsol\u00e1s", "hal\u00e1l", "b_unatkoz\u00e1s"}) {
         EXPECT_NE(run.trace[0].find(std::string("\"") + name + "\":"), std::string::npos) << name;
     }
 }
