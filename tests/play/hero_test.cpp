@@ -107,6 +107,45 @@ TEST(HeroJump, StandingAndRunningJumpsReachTheSameHeightWithDifferentFallReferen
     }
 }
 
+TEST(HeroJump, ANewStandingJumpNeedsUpAgainAndTheEndOfTheLastJump) {
+    const float dt = 1.0f / 60.0f;
+    HeroRun run(flatLevel(), "0 down Up\n80 up Up\n82 down Up\n84 up Up\n90 down Up\n");
+    ASSERT_TRUE(run.ok());
+    run.animateJumps();
+    run.run(80, dt);
+    ASSERT_FALSE(run.hero.airborne) << "landed";
+    EXPECT_FALSE(run.hero.jumpEnded);
+    run.run(4, dt);
+    EXPECT_EQ(run.var(game::herovar::kJump), 0.0f) << "the last jump animation has not ended";
+    EXPECT_FALSE(run.hero.airborne);
+    run.setVar(game::herovar::kJumpEnd, 1.0f);
+    run.run(8, dt);
+    EXPECT_EQ(run.var(game::herovar::kJumpEnd), 0.0f) << "the end signal is consumed";
+    EXPECT_TRUE(run.hero.airborne) << "Up pressed again after the end signal jumps";
+}
+
+TEST(HeroJump, AFrameOfZeroSecondsMovesNothingInTheAirAndDoesNotSlide) {
+    Level air;
+    air.wall(0, 1000, 4000, 1000).hero(500, 700.0f);
+    HeroRun falling(air, "0 down Right\n");
+    ASSERT_TRUE(falling.ok());
+    falling.run(3, 1.0f / 60.0f);
+    ASSERT_TRUE(falling.hero.airborne);
+    const game::Vec2 before = falling.hero.position;
+    falling.run(2, 0.0f);
+    EXPECT_EQ(falling.hero.position, before);
+
+    Level ramp;
+    ramp.wall(1000, 1000, 2000, 534).hero(1500, 767.0f);
+    HeroRun sliding(ramp);
+    ASSERT_TRUE(sliding.ok());
+    sliding.run(3, 1.0f / 60.0f);
+    ASSERT_EQ(sliding.hero.sliding, 1.0f);
+    const float x = sliding.hero.position.x;
+    sliding.run(2, 0.0f);
+    EXPECT_EQ(sliding.hero.position.x, x);
+}
+
 TEST(HeroJump, InTheAirLeftAndRightMoveAtAirSpeedAndRunningIsFaster) {
     const float dt = 0.02f;
     for (const float run : {0.0f, 1.0f}) {
