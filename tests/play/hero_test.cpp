@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,39 @@ TEST(HeroProtocol, AKeyResetsTheIdleTimerAndKeyLocksHoldTheKeys) {
     run.run(2, 1.0f / 60.0f);
     EXPECT_EQ(run.var(game::herovar::kSwitching), 1.0f) << "Space on the ground switches";
     EXPECT_FALSE(run.hero.spaceLatch) << "\"b_tilt\" 0.5 does not hold the switching signal";
+}
+
+// The bundled hero figure answers the controller through its animation data:
+// the walk sets the stride, the jump raises the take-off and end signals.
+TEST(HeroWithItsFigure, TheBundledHeroWalksAndJumpsThroughItsAnimations) {
+    const char* dataDir = std::getenv("PIRKEL_DATA_DIR");
+    ASSERT_NE(dataDir, nullptr) << "PIRKEL_DATA_DIR names the built game data";
+    Level level;
+    level.wall(0, 1000, 4000, 1000).protocol();
+    HeroRun run(level, "10 down Right\n70 up Right\n100 down Up\n", std::string(dataDir) + "/pirkel.exp", 500,
+                kFloor);
+    ASSERT_TRUE(run.ok()) << "the hero scene loads and lends its figure";
+    const float dt = 1.0f / 60.0f;
+    run.run(100, dt);
+    const auto x = column(run, "heroX");
+    EXPECT_EQ(x[9], 500.0) << "standing still before the key";
+    EXPECT_NEAR(x[69] - x[68], 2.4 * 0.7, 1e-4) << "the walk animation's stride, 0.7 of it while Right is held";
+    EXPECT_GT(x[69], 560.0);
+    run.run(120, dt);
+    const auto airborne = column(run, "verticalSpeed");
+    int tookOff = -1;
+    for (int f = 100; f < 220; ++f) {
+        if (traceFlag(run.trace[static_cast<size_t>(f)], "airborne")) {
+            tookOff = f;
+            break;
+        }
+    }
+    ASSERT_GE(tookOff, 100) << "the take-off signal came from the jump animation";
+    EXPECT_NEAR(airborne[static_cast<size_t>(tookOff)], 489.9 - 1000.0 * dt, 0.1);
+    EXPECT_FALSE(run.hero.airborne) << "landed again";
+    EXPECT_EQ(run.hero.position.y, kStanding);
+    run.run(60, dt);
+    EXPECT_TRUE(run.hero.jumpEnded) << "the landing animation's end signal";
 }
 
 TEST(HeroTrace, EveryFieldIsTraced) {

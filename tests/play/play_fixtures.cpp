@@ -35,11 +35,16 @@ Level& Level::boxFigure(const std::string& name, float x, float y, float x1, flo
 
 Level& Level::hero(float x, float feetY) {
     figures.push_back(scenewriter::makeFigure("Pirkel", x, feetY - 48.0f));
-    // The scene variables of the animation protocol, as level data provides them.
+    return protocol();
+}
+
+Level& Level::protocol() {
     using namespace game::herovar;
     for (const char* name : {kJump, kRun, kMoving, kSliding, kCarrying, kSwitching, kSawing, kBored, kDying,
                              kTurnLock, kTakeOff, kJumpEnd, kGrasp, kSawBite, kStride}) {
-        variable(name, 0.0f);
+        bool given = false;
+        for (const auto& v : variables) given = given || v.name == name;
+        if (!given) variables.push_back({name, 0.0f});
     }
     return *this;
 }
@@ -103,9 +108,27 @@ void placeWorldBoxes(game::Figure& figure) {
 
 HeroRun::HeroRun(const Level& level, const std::string& keys)
     : resources_(std::make_unique<game::CountingSceneResources>()) {
+    start(keys, level, nullptr, 0.0f, 0.0f);
+}
+
+HeroRun::HeroRun(const Level& level, const std::string& keys, const std::string& heroScenePath, float x, float feetY)
+    : resources_(std::make_unique<game::CountingSceneResources>()) {
+    heroScene_ = std::make_unique<game::Scene>();
+    if (!heroScene_->load(heroScenePath, *resources_) || heroScene_->hero == nullptr) return;
+    start(keys, level, heroScene_->hero, x, feetY);
+}
+
+void HeroRun::start(const std::string& keys, const Level& level, game::Figure* lentHero, float x, float feetY) {
     std::string error;
     if (!script_.parse(keys, error)) return;
-    if (!loadLevel(scene, *resources_, level) || scene.hero == nullptr) return;
+    if (!loadLevel(scene, *resources_, level)) return;
+    if (lentHero != nullptr) {
+        scene.adoptFigure(heroScene_->findFigure(lentHero->name));
+        scene.hero = lentHero;
+        lentHero->variables.set("x", x);
+        lentHero->variables.set("y", feetY - 48.0f);
+    }
+    if (scene.hero == nullptr) return;
     keyboard_.setUp(&device_);
     scene.activateFigures();
     hero.setUp(scene, keyboard_, *scene.hero);

@@ -37,6 +37,8 @@ struct Level {
     // The hero figure "Pirkel" with its feet at (x, feetY), and the scene
     // variables of the animation protocol at 0 (those set before keep their value).
     Level& hero(float x, float feetY);
+    // The scene variables of the animation protocol at 0 (those set before keep their value).
+    Level& protocol();
     // A creature (kind 1 plain, 2 fragile, 3 sawable, 4 both) with its bottom
     // at (x, bottomY); the name's first character is its level part.
     Level& creature(const std::string& name, int32_t x, int32_t bottomY, uint8_t kind = 1);
@@ -63,6 +65,9 @@ class HeroRun {
 public:
     // Loads the level and sets the controller up; check ok() afterwards.
     explicit HeroRun(const Level& level, const std::string& keys = "");
+    // The same with the hero figure of a hero scene file lent to the level,
+    // placed with its feet at (x, feetY), as the level session does.
+    HeroRun(const Level& level, const std::string& keys, const std::string& heroScenePath, float x, float feetY);
 
     bool ok() const { return ok_; }
     // Runs `count` frames of `dt` seconds.
@@ -88,6 +93,9 @@ public:
     bool recordTrace = true;         // keep a trace line per frame
 
 private:
+    void start(const std::string& keys, const Level& level, game::Figure* lentHero, float x, float feetY);
+
+    std::unique_ptr<game::Scene> heroScene_;  // the scene a lent hero came from
     platform::KeyboardDevice device_;
     Keyboard keyboard_;
     KeyScript script_;
