@@ -17,7 +17,6 @@
 #include "game/shell/screenshot.h"
 #include "game/shell/script_input.h"
 #include "game/shell/settings.h"
-#include "game/shell/trace.h"
 #include "platform/msgbox/msgbox.h"
 
 namespace {
@@ -111,7 +110,7 @@ int runGame(const RunOptions& options) {
         renderer->clear();
         const bool done = game->frame(dt);
         gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f);
-        if (trace.is_open()) trace << traceLine(frame, *game) << '\n';
+        if (trace.is_open()) trace << game->traceLine(frame) << '\n';
         for (const ShotRequest& shot : options.shots) {
             if (shot.frame == frame) {
                 ++shotIndex;

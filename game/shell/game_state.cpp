@@ -8,10 +8,12 @@
 GameState::GameState() = default;
 
 GameState::~GameState() {
-    // Owned subsystems go in a fixed order: the level scene (its sounds are
-    // effects of the sound system), the music stream (its worker thread uses
-    // the sound device), then the keyboard, the effects and the sound system.
-    levelScene.reset();
+    // Owned subsystems go in a fixed order: the hero scene, then the level
+    // scene (their sounds are effects of the sound system, their textures go
+    // back through the scene resources), the music stream (its worker thread
+    // uses the sound device), then the keyboard, the effects and the sound system.
+    GameState::destroyLevel();
+    sceneResources.reset();
     music.musicStream.reset();
     keyboard.reset();
     for (auto& effect : menuSounds.slots) effect.reset();
@@ -186,6 +188,10 @@ void GameState::applyVolume(bool forMusic, int32_t volume) {
 void GameState::selectMusic(int32_t number) { game::selectMusic(music, *sound, number); }
 void GameState::completeMusicChange() { game::completeMusicChange(music, *sound); }
 void GameState::destroyLevel() {
+    // The hero scene only drops its share of the lent hero figure; the level
+    // scene, destroyed next, holds the other share and frees it.
+    heroFigure = nullptr;
+    heroScene.reset();
     levelScene.reset();
     lastSceneResult = 0;
 }
