@@ -61,7 +61,8 @@ bool search(const WallSegment* walls, size_t wallCount, const FigureList& figure
     const bool skipJumpers = rule.jumpersPass && excluded != nullptr;
     for (const auto& entry : figures) {
         Figure& figure = figureOf(entry);
-        if (skipJumpers && figure.jumper) continue;
+        // A figure never drawn has no world boxes yet.
+        if (!figure.drawnOnce || (skipJumpers && figure.jumper)) continue;
         for (const CollisionBox& box : figure.worldBoxes) {
             if (!testSegment(p1, p2, box.first, box.second, rule.cls, crossing)) continue;
             // "collide" is looked up only for a crossing box: the answer is

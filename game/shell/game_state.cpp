@@ -8,8 +8,10 @@
 GameState::GameState() = default;
 
 GameState::~GameState() {
-    // Owned subsystems go in a fixed order: the music stream first (its worker
-    // thread uses the sound device), then the keyboard, the effects and the sound system.
+    // Owned subsystems go in a fixed order: the level scene (its sounds are
+    // effects of the sound system), the music stream (its worker thread uses
+    // the sound device), then the keyboard, the effects and the sound system.
+    levelScene.reset();
     music.musicStream.reset();
     keyboard.reset();
     for (auto& effect : menuSounds.slots) effect.reset();
@@ -183,12 +185,23 @@ void GameState::applyVolume(bool forMusic, int32_t volume) {
 }
 void GameState::selectMusic(int32_t number) { game::selectMusic(music, *sound, number); }
 void GameState::completeMusicChange() { game::completeMusicChange(music, *sound); }
-void GameState::destroyLevel() {}
+void GameState::destroyLevel() {
+    levelScene.reset();
+    lastSceneResult = 0;
+}
+void GameState::setLevelScene(std::unique_ptr<game::Scene> scene) {
+    destroyLevel();
+    levelScene = std::move(scene);
+    if (levelScene) {
+        levelScene->dialogue = &dialogue;
+        levelScene->hudTextures = &menuTextures;
+    }
+}
 void GameState::drawLevelScene(float dt, float opacity) { levelSceneFrame(dt, opacity); }
 int32_t GameState::levelSceneFrame(float dt, float opacity) {
-    (void)dt;
-    (void)opacity;
-    return 0;
+    if (!levelScene) return 0;
+    lastSceneResult = levelScene->frame(dt, opacity, *renderer);
+    return lastSceneResult;
 }
 
 // Without the layer above no mode has work, set-up or data, and no level starts.

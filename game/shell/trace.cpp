@@ -68,5 +68,17 @@ std::string traceLine(int64_t frame, const GameState& game) {
     json.add("musicNumber", static_cast<int64_t>(game.music.musicNumber));
     json.add("musicChangePending", game.music.musicChangePending);
     json.add("musicLevel", static_cast<int64_t>(game.music.musicStream ? game.music.musicStream->relativeLevel() : 0));
+    if (game.mode == kModeLevelPlay && game.levelScene) {
+        // While a level plays: the scene's HUD values, the dialogue panel and the frame's result.
+        const game::Scene& scene = *game.levelScene;
+        json.add("health", static_cast<int64_t>(scene.health));
+        json.add("reserve", static_cast<int64_t>(scene.reserve));
+        json.add("keyItem0", scene.dialogue->keyItems[0]);
+        json.add("keyItem1", scene.dialogue->keyItems[1]);
+        json.add("keyItem2", scene.dialogue->keyItems[2]);
+        json.add("overlayFade", scene.dialogue->overlayFade);
+        json.add("overlayActive", scene.overlayActive);
+        json.add("sceneResult", static_cast<int64_t>(game.lastSceneResult));
+    }
     return json.text();
 }

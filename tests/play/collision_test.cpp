@@ -135,7 +135,12 @@ TEST(SegmentTest, SurfaceAngleIgnoresTheOrderOfTheEnds) {
 // placed directly.
 class QueryTest : public ::testing::Test {
 protected:
-    bool load(const playtest::Level& level) { return playtest::loadLevel(scene, resources, level); }
+    // Loads the level and places every figure's world boxes as a first drawing does.
+    bool load(const playtest::Level& level) {
+        if (!playtest::loadLevel(scene, resources, level)) return false;
+        for (const auto& figure : scene.figures) playtest::placeWorldBoxes(*figure);
+        return true;
+    }
 
     game::Creature& addCreature(float x, float y) {
         auto c = std::make_unique<game::Creature>();
@@ -194,6 +199,11 @@ TEST_F(QueryTest, TheFirstHitInSearchOrderWinsOverTheNearest) {
     EXPECT_EQ(hit.figure->name, "PLANK");
     EXPECT_EQ(hit.creature, nullptr);
 
+    // A figure that has never been drawn has no world boxes yet.
+    scene.findFigure("PLANK")->drawnOnce = false;
+    ASSERT_TRUE(game::querySceneAny(scene, Vec2(200, 100), Vec2(200, 400), nullptr, &hit));
+    EXPECT_EQ(hit.figure, nullptr) << "not drawn yet";
+    scene.findFigure("PLANK")->drawnOnce = true;
     scene.findFigure("PLANK")->variables.set("collide", 0.0f);
     ASSERT_TRUE(game::querySceneAny(scene, Vec2(200, 100), Vec2(200, 400), nullptr, &hit));
     EXPECT_EQ(hit.y, 126) << "the creature's top edge at 126, crossed first by its edge order";

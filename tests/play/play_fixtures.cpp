@@ -104,6 +104,7 @@ void placeWorldBoxes(game::Figure& figure) {
         figure.worldBoxes[i].first = place(figure.localBoxes[i].first);
         figure.worldBoxes[i].second = place(figure.localBoxes[i].second);
     }
+    figure.drawnOnce = true;
 }
 
 HeroRun::HeroRun(const Level& level, const std::string& keys)

@@ -52,7 +52,8 @@ struct Level {
 bool loadLevel(game::Scene& scene, game::SceneResources& resources, const Level& level);
 
 // World boxes of a figure at its current "x", "y" and "rotate": each local
-// corner turned about the centre and moved to it, as drawing places them.
+// corner turned about the centre and moved to it, as drawing places them;
+// the figure counts as drawn from then on.
 void placeWorldBoxes(game::Figure& figure);
 
 // A level running the hero controller headless, one frame at a time:
