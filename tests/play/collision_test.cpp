@@ -135,10 +135,10 @@ TEST(SegmentTest, SurfaceAngleIgnoresTheOrderOfTheEnds) {
 // placed directly.
 class QueryTest : public ::testing::Test {
 protected:
-    // Loads the level and places every figure's world boxes as a first drawing does.
+    // Loads the level and draws it once, which places every figure's world boxes.
     bool load(const playtest::Level& level) {
         if (!playtest::loadLevel(scene, resources, level)) return false;
-        for (const auto& figure : scene.figures) playtest::placeWorldBoxes(*figure);
+        playtest::drawFirstFrame(scene);
         return true;
     }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -355,11 +356,14 @@ TEST(HeroProtocol, AKeyResetsTheIdleTimerAndKeyLocksHoldTheKeys) {
 // The bundled hero figure answers the controller through its animation data:
 // the walk sets the stride, the jump raises the take-off and end signals.
 TEST(HeroWithItsFigure, TheBundledHeroWalksAndJumpsThroughItsAnimations) {
-    const char* dataDir = std::getenv("PIRKEL_DATA_DIR");
-    ASSERT_NE(dataDir, nullptr) << "PIRKEL_DATA_DIR names the built game data";
+    // The built game data: PIRKEL_DATA_DIR (set by CTest), else beside the test programs.
+    const char* fromEnvironment = std::getenv("PIRKEL_DATA_DIR");
+    const std::string dataDir = fromEnvironment != nullptr
+        ? std::string(fromEnvironment)
+        : std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/data";
     Level level;
     level.wall(0, 1000, 4000, 1000).protocol();
-    HeroRun run(level, "10 down Right\n70 up Right\n100 down Up\n", std::string(dataDir) + "/pirkel.exp", 500,
+    HeroRun run(level, "10 down Right\n70 up Right\n100 down Up\n", dataDir + "/pirkel.exp", 500,
                 kFloor);
     ASSERT_TRUE(run.ok()) << "the hero scene loads and lends its figure";
     const float dt = 1.0f / 60.0f;
