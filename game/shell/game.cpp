@@ -170,7 +170,9 @@ void Game::levelPlayFrame(float dt, float opacity) {
     } else {
         toggleKeyHeld = false;
     }
-    if (keyboard->isDown(kKeyEscape) && !keyHeld) {
+    // Losing the focus pauses as Escape does, so the hero is safe while the
+    // player is away; the menus need no pause and keep running.
+    if ((keyboard->isDown(kKeyEscape) && !keyHeld) || !keyboard->windowActive()) {
         setMode(kModeInGameMenu);
         keyHeld = true;
     }
