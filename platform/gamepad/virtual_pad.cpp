@@ -20,6 +20,9 @@ bool VirtualPad::plug(const char*& error) {
         SDL_JoystickDetachVirtual(deviceIndex);
         return false;
     }
+    // A new virtual device has every axis at 0, which is a half-pulled trigger.
+    setAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    setAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
     return true;
 }
 
@@ -47,6 +50,7 @@ void VirtualPad::set(int input, bool held) {
         int axis;
         int full;  // the value of the input pushed all the way
     } axes[] = {
+        // A trigger's raw axis rests at its low end; SDL reports it as 0 to 32767.
         {SDL_CONTROLLER_AXIS_LEFTX, -32768}, {SDL_CONTROLLER_AXIS_LEFTX, 32767},
         {SDL_CONTROLLER_AXIS_LEFTY, -32768}, {SDL_CONTROLLER_AXIS_LEFTY, 32767},
         {SDL_CONTROLLER_AXIS_RIGHTX, -32768}, {SDL_CONTROLLER_AXIS_RIGHTX, 32767},
@@ -54,7 +58,8 @@ void VirtualPad::set(int input, bool held) {
         {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767}, {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767},
     };
     const auto& a = axes[input - kPadButtonCount];
-    setAxis(a.axis, held ? a.full : 0);
+    const bool trigger = a.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    setAxis(a.axis, held ? a.full : trigger ? -32768 : 0);
 }
 
 void VirtualPad::setAxis(int axis, int value) {

@@ -24,7 +24,8 @@ public:
     // Holds or releases an input (a PadInput): a button, a stick direction
     // pushed all the way, or a trigger pulled all the way.
     void set(int input, bool held);
-    // Puts an axis (SDL's game controller axis numbering) at a raw value, -32768 to 32767.
+    // Puts an axis (SDL's game controller axis numbering) at a raw value,
+    // -32768 to 32767 (a trigger: -32768 released, 32767 pulled all the way).
     void setAxis(int axis, int value);
 
 private:
