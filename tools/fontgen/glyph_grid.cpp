@@ -41,7 +41,8 @@ GlyphLayout glyphLayout(int cell) {
   // The game shows each cell from 1/100 of the image above its grid line to
   // that much above the next line, so a glyph must keep clear of the bottom
   // of its cell; capitals sit on a common baseline with room above for accents.
-  return GlyphLayout{cell * 52 / 64, cell * 40 / 64, std::max(1, cell * 3 / 32)};
+  return GlyphLayout{cell * 52 / 64, cell * 40 / 64, std::max(1, cell * 3 / 32), std::max(1, cell / 32),
+                     cell - cell * 8 / 64};
 }
 
 bool fillsCell(char32_t code) {
@@ -125,12 +126,9 @@ void shapeGlyph(FT_Outline& outline, char32_t code, const GlyphLayout& layout, i
     FT_Outline_Translate(&outline, 0, -box.yMin);
     transformOutline(outline, 1.0, squeeze);
   }
-  // Rows from the cell's top and bottom that stay empty (see glyphLayout).
-  const int topRows = std::max(1, cell / 32);
-  const int footRows = cell * 8 / 64;
   if (isCapital(code))
-    fitBetweenLines(outline, layout.capHeight * 64, (layout.baseline - layout.capHeight - topRows) * 64,
-                    (cell - footRows - layout.baseline) * 64);
+    fitBetweenLines(outline, layout.capHeight * 64, (layout.baseline - layout.capHeight - layout.firstRow) * 64,
+                    (layout.endRow - layout.baseline) * 64);
   FT_Outline_Get_BBox(&outline, &box);
   const double width = (box.xMax - box.xMin) / 64.0;
   if (width <= 0) return;
@@ -212,7 +210,7 @@ artgen::Image renderGlyphGrid(const std::string& fontPath, int size, std::string
     // The game draws a comma 5 units lower than other characters (at 14-unit
     // glyphs about a third of a cell), so its shape sits higher in the cell.
     if (g.code == U',') top -= cell * 14 / 64;
-    top = std::clamp(top, cy + std::max(1, cell / 32), cy + cell - cell * 8 / 64 - static_cast<int>(slot->bitmap.rows));
+    top = std::clamp(top, cy + layout.firstRow, cy + layout.endRow - static_cast<int>(slot->bitmap.rows));
     blit(img, slot->bitmap, left, top);
     drawSlabSerifs(img, cx, cy, layout, cell, serifsOf(g.code));
   }

@@ -23,6 +23,8 @@ struct GlyphLayout {
   int baseline;   // row just below the capitals' feet
   int capHeight;  // rows from the baseline up to the top of a capital without accent
   int margin;     // columns left free on each side of a glyph that fills its cell
+  int firstRow;   // topmost row a glyph may ink
+  int endRow;     // row below the lowest a glyph may ink (the rows below show in the next cell)
 };
 GlyphLayout glyphLayout(int cell);
 
