@@ -215,6 +215,20 @@ TEST(Carrying, CtrlSawsTheCreatureInFrontButNotWithOneInHand) {
     EXPECT_EQ(holding.var(game::herovar::kSawing), 0.0f);
 }
 
+TEST(Switching, ASpacePressDuringTheSwitchingAnimationHoldsTheSignal) {
+    Level level = floorWithHero();
+    level.variable("b_tilt", 1.0f);
+    HeroRun run(level, "2 down Space\n3 up Space\n");
+    ASSERT_TRUE(run.ok());
+    run.run(3, kDt);
+    EXPECT_EQ(run.var(game::herovar::kSwitching), 1.0f);
+    run.run(5, kDt);
+    EXPECT_EQ(run.var(game::herovar::kSwitching), 1.0f) << "held while \"b_tilt\" is 1.0";
+    run.setVar(game::herovar::kKeyLock, 0.0f);
+    run.run(2, kDt);
+    EXPECT_EQ(run.var(game::herovar::kSwitching), 0.0f) << "released with the animation";
+}
+
 TEST(Damage, HurtsTakeTheReserveThenHalfHearts) {
     HeroRun run(floorWithHero());
     ASSERT_TRUE(run.ok());
