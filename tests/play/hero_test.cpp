@@ -209,6 +209,25 @@ TEST(HeroGround, AFloorCrossingTheBodyLiftsTheHeroInOneFrame) {
     EXPECT_FALSE(run.hero.airborne);
 }
 
+TEST(HeroGround, NewSolidsAreSeenOnlyOnceTheWorkingSetHasBeenRebuilt) {
+    HeroRun run(flatLevel());
+    ASSERT_TRUE(run.ok());
+    const float dt = 0.06f;
+    run.run(1, dt);  // the first frame builds everything
+    EXPECT_EQ(run.hero.workingSet().segmentCount(), 1);
+    // A floor appears 10 units above the feet: it lifts the hero only after
+    // the second half of the segments has been rebuilt and the buffers flipped.
+    run.scene.wallSegments.push_back(game::WallSegment{game::Vec2(400, 990), game::Vec2(600, 990)});
+    int lifted = -1;
+    for (int f = 1; f <= 10 && lifted < 0; ++f) {
+        run.run(1, dt);
+        if (run.hero.position.y == 990.0f - 48.0f) lifted = f;
+    }
+    EXPECT_GE(lifted, 6) << "not before the cycle of 0.4 s is complete";
+    EXPECT_LE(lifted, 8);
+    EXPECT_EQ(run.hero.workingSet().segmentCount(), 2);
+}
+
 TEST(HeroAir, AFootCornerLandsOnAnEdgeAtTheCornerHeight) {
     // The hero falls into a gap narrower than its body: the centre passes,
     // the right foot corner catches the right platform, and there is ground
