@@ -1,6 +1,8 @@
 #include "game/play/collision.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 
@@ -42,8 +44,8 @@ void report(const SegmentCrossing& crossing, const Vec2& p1, const Vec2& p2, con
     hit->figure = figure;
     hit->creature = creature;
     const bool truncateX = rule.floorContact && p1.y == p2.y;
-    hit->x = static_cast<int32_t>(truncateX ? crossing.x : crossing.x + 0.5f);
-    hit->y = static_cast<int32_t>(crossing.y + 0.5f);
+    hit->x = truncateToInt(truncateX ? crossing.x : crossing.x + 0.5f);
+    hit->y = truncateToInt(crossing.y + 0.5f);
 }
 
 // The one search behind every query: walls, then figures, then creatures,
@@ -208,8 +210,15 @@ bool probeCreatureLeft(const Scene& scene, const Creature& creature, float fract
                          fraction, -1, &creature, hit);
 }
 
-int32_t workingWindowLeft(float x) { return static_cast<int32_t>(x - kWindowHalfWidth); }
-int32_t workingWindowRight(float x) { return static_cast<int32_t>(x + kWindowHalfWidth); }
+int32_t workingWindowLeft(float x) { return truncateToInt(x - kWindowHalfWidth); }
+int32_t workingWindowRight(float x) { return truncateToInt(x + kWindowHalfWidth); }
+
+int32_t truncateToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;  // the largest float below 2^31
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 
 CollisionWorkingSet::CollisionWorkingSet(Scene& scene) : scene_(&scene) {
     // Room for every figure and creature, so that rebuilding never allocates.

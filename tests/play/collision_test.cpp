@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -118,6 +119,16 @@ TEST(SegmentTest, EndsAreInclusiveAndParallelSegmentsNeverCross) {
             EXPECT_TRUE(std::isfinite(out.angle)) << c.what;
         }
     }
+}
+
+TEST(SegmentTest, WholeNumbersTruncateTowardZeroAndSaturate) {
+    struct Case {
+        float v;
+        int32_t expected;
+    };
+    const Case cases[] = {{3.7f, 3},           {-3.7f, -3},         {-3.2f + 0.5f, -2},   {1e10f, INT32_MAX},
+                          {-1e10f, INT32_MIN}, {std::nanf(""), 0}, {4294967295.0f, INT32_MAX}};
+    for (const Case& c : cases) EXPECT_EQ(game::truncateToInt(c.v), c.expected) << c.v;
 }
 
 TEST(SegmentTest, SurfaceAngleIgnoresTheOrderOfTheEnds) {

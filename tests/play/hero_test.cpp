@@ -228,6 +228,18 @@ TEST(HeroGround, NewSolidsAreSeenOnlyOnceTheWorkingSetHasBeenRebuilt) {
     EXPECT_EQ(run.hero.workingSet().segmentCount(), 2);
 }
 
+TEST(HeroGround, FarOutWhereUnitStepsVanishTheLoopsStillEnd) {
+    // At 40,000,000 units a float moves in steps of 4: "one unit up" changes
+    // nothing, so a lift loop that waits for the probe to clear must stop.
+    Level level;
+    level.wall(0, 40000000, 4000, 40000000).wall(520, 39999800, 520, 40000100).hero(500, 40000008.0f);
+    level.variable("b_sebess\xE9g", 10.0f);
+    HeroRun run(level, "0 down Right\n");
+    ASSERT_TRUE(run.ok());
+    run.run(10, 1.0f / 60.0f);
+    EXPECT_EQ(run.trace.size(), 10u) << "every frame ended";
+}
+
 TEST(HeroAir, AFootCornerLandsOnAnEdgeAtTheCornerHeight) {
     // The hero falls into a gap narrower than its body: the centre passes,
     // the right foot corner catches the right platform, and there is ground
