@@ -36,7 +36,9 @@ void levelPlayFrame(GameState& game, LevelSession& session, float dt, float opac
     } else {
         game.toggleKeyHeld = false;
     }
-    if (keys.isDown(kKeyEscape) && !game.keyHeld) {
+    // Losing the focus pauses as Escape does, so the hero is safe while the
+    // player is away; the menus need no pause and keep running.
+    if ((keys.isDown(kKeyEscape) && !game.keyHeld) || !keys.windowActive()) {
         game.setMode(kModeInGameMenu);
         game.keyHeld = true;
     }

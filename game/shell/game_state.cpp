@@ -2,6 +2,7 @@
 
 #include "game/render/gl_draw.h"
 #include "game/render/menu_textures.h"
+#include "game/shell/pad_settings.h"
 #include "game/shell/renderer.h"
 #include "game/shell/settings.h"
 
@@ -23,6 +24,8 @@ GameState::~GameState() {
 void GameState::init(platform::Window& window) {
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
+    // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
+    window.gamepads().start(loadPadMapping());
     sound = std::make_unique<game::SoundSystem>();
     sound->setUp(window.timers());
 
