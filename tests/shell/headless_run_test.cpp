@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/shell/settings.h"
@@ -164,6 +166,15 @@ class PadRun : public HeadlessRun {
 protected:
     // Writes the steps as an input script, runs the game and checks each step's frame.
     void runSteps(const std::vector<PadStep>& steps, int frames) {
+        // The hero scene and a first level, for the steps that start one.
+        const char* bundled = std::getenv("PIRKEL_DATA_DIR");
+        const char* level = std::getenv("PIRKEL_TEST_LEVEL");
+        ASSERT_TRUE(bundled != nullptr && level != nullptr) << "run through ctest";
+        using Link = std::pair<std::string, std::string>;  // (file, its name in the data folder)
+        for (const Link& link : {Link{std::string(bundled) + "/pirkel.exp", "pirkel.exp"}, Link{level, "level1.exp"}}) {
+            std::filesystem::remove(root.path() + "/" + link.second);
+            std::filesystem::create_symlink(link.first, root.path() + "/" + link.second);
+        }
         std::ostringstream script;
         for (const PadStep& s : steps) script << s.frame << " " << s.line << "\n";
         writeFile("pad.txt", script.str());

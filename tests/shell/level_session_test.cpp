@@ -94,43 +94,29 @@ public:
     std::vector<scenewriter::Zone> zones;
 };
 
-// A data folder: the bundled data (menu pictures, sounds, music, "pirkel.exp")
-// linked in, and the test's own level files beside it.
-class DataFolder {
+// A data folder with the bundled hero scene and the test's own level files.
+class DataFolder : public LevelDataFolder {
 public:
-    DataFolder() {
-        const char* bundled = std::getenv("PIRKEL_DATA_DIR");
-        if (bundled == nullptr) return;
-        for (const auto& entry : fs::directory_iterator(bundled)) {
-            fs::create_symlink(entry.path(), fs::path(folder.path()) / entry.path().filename());
-        }
-        ok = true;
-    }
-    const std::string& path() const { return folder.path(); }
     // Writes level `number` (1, 2 or 3) as "level<number>.exp".
     bool writeLevel(int number, const TestLevel& level) const {
         return scenewriter::saveFile(path() + "/level" + std::to_string(number) + ".exp",
                                      scenewriter::writePlain(level.file()));
     }
     void remove(const std::string& name) const { fs::remove(fs::path(path()) / name); }
-
-    testing_support::TempFolder folder{"pirkel-levels"};
-    bool ok = false;
 };
 
 // The game in this process, in the data folder.
 class LevelSessionGame : public HeadlessGame {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(data.ok) << "PIRKEL_DATA_DIR is not set: run through ctest";
-        previousDir = fs::current_path();
-        fs::current_path(data.path());
+        ASSERT_TRUE(data.ok()) << "PIRKEL_DATA_DIR is not set: run through ctest";
+        inData = std::make_unique<ScopedWorkingFolder>(data.path());
         HeadlessGame::SetUp();
         run(1, 0.0f);
     }
     void TearDown() override {
         HeadlessGame::TearDown();
-        fs::current_path(previousDir);
+        inData.reset();
     }
 
     // Presses and releases a key over two frames of `dt`.
@@ -159,7 +145,7 @@ protected:
     }
 
     DataFolder data;
-    fs::path previousDir;
+    std::unique_ptr<ScopedWorkingFolder> inData;
 };
 
 TEST_F(LevelSessionGame, TheLevelChoiceStartsTheFirstLevelInOneFrame) {
@@ -445,7 +431,7 @@ TEST_F(LevelSessionGame, AFileThatDoesNotLoadReturnsToTheLevelChoiceWithItsMessa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DataFolder folder;
-        fs::current_path(folder.path());
+        ScopedWorkingFolder inFolder(folder.path());
         c.prepare(folder);
         game->setMode(kModeLevelChoice);
         run(60, 0.02f);
@@ -464,7 +450,6 @@ TEST_F(LevelSessionGame, AFileThatDoesNotLoadReturnsToTheLevelChoiceWithItsMessa
         EXPECT_EQ(game->session.hero, nullptr);
         EXPECT_EQ(game->music.musicNumber, 3);
         EXPECT_EQ(game->selectedItem, 17);
-        fs::current_path(data.path());
     }
 }
 
@@ -508,7 +493,7 @@ protected:
 };
 
 TEST_F(LevelSessionReplay, ThreeLevelsTheOutroTheCreditsAndBackToTheMainMenu) {
-    ASSERT_TRUE(data.ok) << "PIRKEL_DATA_DIR is not set: run through ctest";
+    ASSERT_TRUE(data.ok()) << "PIRKEL_DATA_DIR is not set: run through ctest";
     // Level 1: thorns take a whole heart and move the hero on to checkpoint 1,
     // a bramble takes half a heart (health 3), and the hero picks up key item 0.
     ASSERT_TRUE(data.writeLevel(1, TestLevel(560)
