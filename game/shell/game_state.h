@@ -1,6 +1,6 @@
 // GameState: the state every screen shares and the services they call.
 // It holds the modes, menu selection, volumes and level progress, and owns the
-// keyboard, the sound system, the level scene and the music. GameState::frame
+// keyboard, the sound system, the level and hero scenes and the music. GameState::frame
 // runs one frame: poll keys, advance the menu glow, complete a music change,
 // draw the fading previous mode and the current mode, handle Escape and idling.
 //
