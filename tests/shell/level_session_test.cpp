@@ -359,6 +359,32 @@ TEST_F(LevelSessionGame, TheLentHerosStatesUseTheLevelScenesVariables) {
     EXPECT_EQ(sceneValue(heroes, "b_mozog"), 0.0f);
 }
 
+TEST_F(LevelSessionGame, FreeFlightFlipsOncePerPressOnlyAfterTheUnlock) {
+    ASSERT_TRUE(data.writeLevel(1, TestLevel(1500)));
+    game->startLevel(0);
+    run(1, 0.02f);
+    const game::HeroController& hero = *game->session.hero;
+    tap("g");
+    EXPECT_FALSE(hero.freeFlight) << "not before the unlock sequence";
+    game->unlockProgress = 6;
+    press("g");
+    run(5, 0.02f);
+    EXPECT_TRUE(hero.freeFlight) << "flipped once while held";
+    release("g");
+    run(1, 0.02f);
+    tap("g");
+    EXPECT_FALSE(hero.freeFlight);
+
+    // Escape opens the in-game menu over the level, and continuing returns to the same level.
+    const game::Scene* level = game->levelScene.get();
+    tap("Escape");
+    EXPECT_EQ(game->mode, kModeInGameMenu);
+    tap("Return");
+    EXPECT_EQ(game->mode, kModeLevelPlay);
+    EXPECT_EQ(game->levelScene.get(), level);
+    EXPECT_EQ(game->session.hero.get(), &hero);
+}
+
 TEST_F(LevelSessionGame, LosingTheLastHealthEndsInGameOver) {
     // Thorns around checkpoint 0 kill the hero each time it gets there, so it
     // dies, respawns into them and dies again until no health is left.
