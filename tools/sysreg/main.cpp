@@ -109,11 +109,13 @@ bool parseData(const Options& o, int codePage, RegValue& value, std::string& err
         return true;
     }
     if (o.type == "REG_DWORD") {
-        const char* text = data.c_str();
+        // Decimal unless "0x" says hexadecimal: a leading zero is no octal mark.
+        const bool hex = data.size() > 2 && data[0] == '0' && (data[1] == 'x' || data[1] == 'X');
+        const char* text = data.c_str() + (hex ? 2 : 0);
         char* end = nullptr;
         errno = 0;
-        unsigned long long n = std::strtoull(text, &end, 0);
-        if (data.empty() || *end != '\0' || errno != 0 || n > 0xFFFFFFFFull || data[0] == '-') {
+        unsigned long long n = std::strtoull(text, &end, hex ? 16 : 10);
+        if (!std::isxdigit(static_cast<unsigned char>(text[0])) || *end != '\0' || errno != 0 || n > 0xFFFFFFFFull) {
             error = "Invalid syntax. The data of a REG_DWORD must be a number from 0 to 0xFFFFFFFF.";
             return false;
         }
