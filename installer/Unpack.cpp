@@ -352,7 +352,7 @@ bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgres
 // ---------------------------------------------------------------------------
 // TArchive
 
-TArchive::TArchive() : zip_(new TnvZipArchive(OwnProgramFile(), true)) { Refresh(); }
+TArchive::TArchive() : zip_(new TnvZipArchive(kOwnProgramImage, true)) { Refresh(); }
 
 TArchive::TArchive(const std::string& FileName) : zip_(new TnvZipArchive(FileName, true)) { Refresh(); }
 
@@ -383,6 +383,8 @@ bool TArchive::Extract(bool Skip, const std::string& DestName, const TArchivePro
     }
     return result;
 }
+
+const char kOwnProgramImage[] = "/proc/self/exe";
 
 std::string OwnProgramFile() {
     std::vector<char> buffer(PATH_MAX + 1);

@@ -140,7 +140,12 @@ private:
     std::unique_ptr<TnvZipArchive> zip_;  // the archive file
 };
 
-// The path of the running program's own file.
+// Opens the running program's own file whatever its name is now: the link
+// itself, not the name it shows (a renamed or deleted program shows a name
+// that another file may have taken since).
+extern const char kOwnProgramImage[];
+
+// The name the running program's own file had, for messages; never opened.
 std::string OwnProgramFile();
 
 // DOS date/time (local time) to a host time stamp; false for an impossible date.

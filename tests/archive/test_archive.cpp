@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "installer/Unpack.h"
@@ -366,6 +367,35 @@ TEST_F(ArchiveTest, ProgramsNeverHoldTheMagicNextToTheSignature) {
         ASSERT_FALSE(image.empty()) << program;
         EXPECT_EQ(image.find(marker), std::string::npos) << program << " holds the archive marker";
     }
+}
+
+// The installer reads its own file even after that file was renamed away
+// and a stranger took the name the running program's link now shows.
+// Runs this test program, with an archive appended, as the installer.
+TEST_F(ArchiveTest, OwnArchiveIsReadFromTheRunningProgramItself) {
+    if (const char* child = std::getenv("PIRKEL_OWN_ARCHIVE_CHILD")) {
+        char shown[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", shown, sizeof shown - 1);
+        ASSERT_GT(n, 0);
+        shown[n] = 0;
+        const std::string self(shown);
+        ASSERT_EQ(::unlink(self.c_str()), 0);
+        // What the link's text now says, planted with a foreign archive.
+        NvArchiveWriter planted(self + " (deleted)");
+        planted.addData("Foreign.txt", "foreign", kStamp, 0x20);
+        ASSERT_TRUE(planted.finish());
+        TArchive own;
+        std::ofstream(child) << own.Name;
+        return;
+    }
+    const std::string program = path("setup");
+    writeBytes(program, read("/proc/self/exe") + read(makeArchive("own.nvz", {{"Genuine.txt", "ours"}})));
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const std::string report = path("report");
+    const std::string command = "PIRKEL_OWN_ARCHIVE_CHILD='" + report + "' '" + program +
+                                "' --gtest_filter=ArchiveTest.OwnArchiveIsReadFromTheRunningProgramItself >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read(report), "Genuine.txt");
 }
 
 TEST(DosTime, RoundTripsThroughLocalTime) {
