@@ -288,6 +288,9 @@ void TnvZipArchive::ReadHeader() {
     r.U32(Attributes);
     r.U8(Flag);
     HeaderSize = static_cast<uint32_t>(length) + kNvZipEntryFixedSize;
+    // Packed data running past the end of the file is a damaged archive, not
+    // the end of the list: the entries it would hide must not go unnoticed.
+    if (PackedSize > fileSize_ - (position_ + HeaderSize)) throw EZipError(kNotArchive);
     position_ += HeaderSize;
 }
 
@@ -312,7 +315,14 @@ bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgres
     const std::string& dest = DestName;
     const uint32_t size = Size;
     auto source = [&encoder](char* buffer, size_t count) { return encoder.Read(buffer, count); };
+    // The entry's declared size is what the free-space check counted: a
+    // stream holding more is damaged and is not written past that size.
+    bool damaged = false;
     auto sink = [&](const char* data, size_t count) -> size_t {
+        if (count > size - total) {
+            damaged = true;
+            return 0;
+        }
         size_t done = 0;
         while (done < count) {
             const ssize_t put = ::write(out, data + done, count - done);
@@ -329,6 +339,10 @@ bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgres
         uint32_t adler = 0;
         complete = InflateStream(source, sink, adler);
     } catch (const ENvError&) {
+        damaged = true;
+    }
+    if (damaged || (complete && total != size)) {
+        // Corrupt data, or a stream shorter or longer than declared.
         ::close(out);
         ::unlink(host.c_str());
         return false;
