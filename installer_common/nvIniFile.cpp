@@ -182,15 +182,18 @@ void TnvIniFile::AddLine(std::string line, TStrings*& current) {
         return;
     }
     if (trimAroundEquals_) {
-        size_t eq = line.find('=');
+        const size_t eq = line.find('=');
         if (eq != std::string::npos) {
-            while (eq > 0 && isBlank(line[eq - 1])) {
-                line.erase(eq - 1, 1);
-                --eq;
-            }
+            // Each run of blanks goes in one erase, so a long run costs no
+            // more than one pass over the line.
+            size_t nameEnd = eq;
+            while (nameEnd > 0 && isBlank(line[nameEnd - 1])) --nameEnd;
+            size_t valueStart = eq + 1;
             // A line that now starts with '=' keeps the blanks after it (intended).
-            if (eq > 0)
-                while (eq + 1 < line.size() && isBlank(line[eq + 1])) line.erase(eq + 1, 1);
+            if (nameEnd > 0)
+                while (valueStart < line.size() && isBlank(line[valueStart])) ++valueStart;
+            line.erase(eq + 1, valueStart - (eq + 1));
+            line.erase(nameEnd, eq - nameEnd);
         }
     }
     if (trimTrailing_) {
