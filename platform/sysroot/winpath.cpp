@@ -17,6 +17,7 @@
 
 #include "platform/sysroot/sysroot.h"
 #include "platform/sysroot/sysroot_internal.h"
+#include "platform/text/casefold.h"
 #include "platform/text/codepage.h"
 
 namespace platform {
@@ -80,23 +81,12 @@ uint32_t nextCodePoint(const std::string& s, size_t& i) {
     return cp;
 }
 
-// Lower case of the letters file names use: ASCII, Latin-1 and Latin
-// Extended-A (which holds the Hungarian and Central European letters).
-uint32_t foldCodePoint(uint32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c == 0x178) return 0xFF;
-    return c;
-}
-
 }  // namespace
 
 bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (foldCodePoint(nextCodePoint(a, i)) != foldCodePoint(nextCodePoint(b, j))) return false;
+        if (lowerCodePoint(nextCodePoint(a, i)) != lowerCodePoint(nextCodePoint(b, j))) return false;
     }
     return i == a.size() && j == b.size();
 }

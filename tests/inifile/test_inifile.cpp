@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "installer_common/nvIniFile.h"
+#include "platform/sysroot/sysroot.h"
+#include "platform/text/casefold.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +26,7 @@ protected:
     void TearDown() override {
         IniCloseAll();
         IniSetKeepQuotes(false);
+        platform::setActiveCodePage(1252);
         fs::remove_all(dir_);
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -301,6 +304,30 @@ TEST_F(IniTest, WindowsPathsLiveInTheSystemRoot) {
     EXPECT_EQ(IniReadString("\\\\server\\share\\a.ini", "S", "k", "none"), "none") << "UNC paths hold no file";
     EXPECT_TRUE(IniWriteString("Q:\\a.ini", "S", "k", "v"));
     IniCloseAll();  // an undefined drive: nothing written, no error
+}
+
+// Section and key names fold by the letters of the system root's code page.
+TEST_F(IniTest, NamesFoldByTheRootsCodePage) {
+    const std::string rootPath = dir_ + "/root1250";
+    {
+        platform::SystemRoot made(rootPath);
+        ASSERT_TRUE(made.ok());
+    }
+    std::string config = read("root1250/system.ini");
+    const size_t at = config.find("CodePage=1252");
+    ASSERT_NE(at, std::string::npos) << config;
+    config.replace(at, 13, "CodePage=1250");
+    write("root1250/system.ini", config);
+    ::setenv("PIRKEL_SYSTEM_ROOT", rootPath.c_str(), 1);
+    const std::string file = "C:\\WINDOWS\\cities.ini";
+    IniWriteString(file, "\xA3\xD3" "D\x8F", "\x8C" "L\xA5SK", "1");  // [ŁÓDŹ] ŚLĄSK=1
+    IniCloseAll();
+    EXPECT_EQ(IniReadString(file, "\xB3\xF3" "d\x9F", "\x9C" "l\xB9sk", "none"), "1");  // [łódź] śląsk
+    EXPECT_EQ(IniReadString(file, "\xB3\xF3" "d\xFF", "\x9C" "l\xB9sk", "none"), "none")
+        << "0x9F and 0xFF are a pair only in 1252";
+    EXPECT_TRUE(SameText("\xA3\xD3", "\xB3\xF3"));
+    platform::setActiveCodePage(1252);
+    EXPECT_FALSE(SameText("\xA3\xD3", "\xB3\xF3")) << "in 1252 these are \"£Ó\" and \"³ó\"";
 }
 
 TEST_F(IniTest, ChangesAreWrittenWhenTheProgramEnds) {
