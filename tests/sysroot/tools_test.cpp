@@ -113,6 +113,31 @@ TEST_F(ToolsTest, SysregDwordDataIsDecimalUnlessHex) {
     }
 }
 
+// Every program and tool answers --help with its usage on standard output
+// and exit code 0, without opening a window or touching its files.
+TEST_F(ToolsTest, EveryProgramAnswersHelp) {
+    const char* programs[] = {"pirkel", "pirkel_setup", "sysreg", "sysroot", "nvini", "nvarchive", "datapack",
+                              "scene-info", "artgen", "fontgen", "soundgen", "musicgen"};
+    for (const char* program : programs) {
+        const std::string path = binDir + "/" + program;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        const std::string command = "env -u DISPLAY PIRKEL_SYSTEM_ROOT='" + dir + "/help-root' " + path +
+                                    " --help 2>/dev/null";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << " exit " << status;
+        EXPECT_TRUE(out.rfind("usage: ", 0) == 0 || out.rfind("Usage: ", 0) == 0) << program << ":\n" << out;
+        EXPECT_NE(out.find(program), std::string::npos) << program << ":\n" << out;
+        EXPECT_FALSE(fs::exists(dir + "/help-root")) << program << " made a system root";
+        EXPECT_FALSE(fs::exists("--help")) << program << " took --help for a file name";
+    }
+}
+
 TEST_F(ToolsTest, SysrootCreatesRestartsAndRefusesMachineKeysToUsers) {
     ToolRun r = run("sysroot create --version 95 --admin no");
     ASSERT_EQ(r.code, 0) << r.out;

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/usage.h"
+
 #include "tools/artgen/draw.h"
 #include "tools/artgen/pictures.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: artgen FONT.ttf OUTDIR [PREVIEWDIR]\n");
-    return 2;
-  }
+  const char* usage = "usage: artgen FONT.ttf OUTDIR [PREVIEWDIR]\n";
+  if (tools::asksForHelp(argc, argv)) return tools::printUsage(usage, true);
+  if (argc < 3) return tools::printUsage(usage, false);
   artgen::setTextFont(argv[1]);
   const std::string outDir = argv[2];
   for (const artgen::Picture& p : artgen::allPictures()) {

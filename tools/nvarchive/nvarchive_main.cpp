@@ -15,15 +15,15 @@
 #include "installer/Unpack.h"
 #include "installer_common/nvStrUtils.h"
 #include "platform/text/codepage.h"
+#include "tools/common/usage.h"
 #include "tools/nvarchive/archive_writer.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: nvarchive create OUT DIR | list ARCHIVE | extract ARCHIVE DIR | "
-                 "append PROGRAM ARCHIVE OUT\n");
-    return 2;
+int usage(bool requested = false) {
+    return tools::printUsage(
+        "usage: nvarchive create OUT DIR | list ARCHIVE | extract ARCHIVE DIR | append PROGRAM ARCHIVE OUT\n",
+        requested);
 }
 
 std::string utf8(const std::string& ansi) { return platform::codePageToUtf8(ansi, 1252); }
@@ -72,6 +72,7 @@ int extract(const std::string& file, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::asksForHelp(argc, argv)) return usage(true);
     if (argc < 2) return usage();
     const std::string command = argv[1];
     try {

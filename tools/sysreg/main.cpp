@@ -21,6 +21,7 @@
 
 #include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "tools/common/usage.h"
 
 using namespace platform;
 
@@ -153,17 +154,22 @@ bool parseData(const Options& o, int codePage, RegValue& value, std::string& err
     return false;
 }
 
+const char kUsage[] =
+    "Usage: sysreg query KEY [/v NAME | /ve] [/s]\n"
+    "       sysreg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
+    "       sysreg delete KEY [/v NAME | /ve | /va] [/f]\n";
+
 int usage() {
-    return fail(
-        "Invalid syntax.\n"
-        "Usage: sysreg query KEY [/v NAME | /ve] [/s]\n"
-        "       sysreg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
-        "       sysreg delete KEY [/v NAME | /ve | /va] [/f]");
+    std::fputs("ERROR: Invalid syntax.\n", stderr);
+    return tools::printUsage(kUsage, false, 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::asksForHelp(argc, argv) || (argc == 2 && std::strcmp(argv[1], "/?") == 0)) {
+        return tools::printUsage(kUsage, true);
+    }
     if (argc < 3) return usage();
     Options o;
     o.command = argv[1];
