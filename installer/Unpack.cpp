@@ -296,7 +296,9 @@ void TnvZipArchive::ReadHeader() {
 
 bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgress& Progress) {
     if (Eof || !IsSafeEntryName(Name)) return false;
-    const std::string host = HostPath(DestName);
+    // A destination whose folder leads out of the system root through a link
+    // is refused.
+    const std::string host = HostPathForChange(DestName, false);
     if (host.empty()) return false;
     // A read-only file cannot be created over, as on Windows. Anything else
     // is unlinked first, so that a link planted at the destination is
@@ -307,7 +309,7 @@ bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgres
         if (S_ISREG(existing.st_mode) && (HostGetFileAttributes(host) & 0x01) != 0) return false;
         if (::unlink(host.c_str()) != 0) return false;
     }
-    const int out = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int out = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) return false;
 
     TEncoder encoder(Handle, position_, PackedSize);

@@ -78,7 +78,8 @@ public:
     bool Next();
     // Extracts the current entry to DestName (a file name of the programs,
     // mapped to the host) with its time stamp and attributes. False when the
-    // name is unsafe, the file cannot be created, Progress cancels, the disk
+    // name is unsafe, the destination's folder leads out of the system root
+    // through a link, the file cannot be created, Progress cancels, the disk
     // is full, or the entry is damaged: corrupt data, or data longer or
     // shorter than the declared Size, which is never written past (then the
     // partial file is deleted).

@@ -13,6 +13,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/sysroot/sysroot.h"
@@ -199,6 +201,59 @@ bool SystemRoot::toHost(const std::string& winPath, std::string& hostPath) const
         cur += "/" + name;
     }
     hostPath = cur;
+    return true;
+}
+
+namespace {
+
+// True when `real` (a resolved path) is `root` or lies below it.
+bool resolvedInside(const char* real, const std::string& root) {
+    const size_t n = root.size();
+    return std::strncmp(real, root.c_str(), n) == 0 && (real[n] == '\0' || real[n] == '/');
+}
+
+}  // namespace
+
+bool changeStaysBelow(const std::string& hostPath, const std::string& realBase, bool followLast) {
+    std::string path = hostPath;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.compare(0, realBase.size() + 1, realBase + "/") != 0) return false;
+    // The folder the last element lives in: its nearest existing ancestor
+    // must resolve below the base, and nothing on the way may be a link that
+    // leads nowhere (creating through it would create wherever it points).
+    std::string folder = path.substr(0, path.find_last_of('/'));
+    for (;;) {
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            const bool inside = resolvedInside(real, realBase);
+            std::free(real);
+            if (!inside) return false;
+            break;
+        }
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) == 0) return false;  // there, yet unresolvable: a dangling link
+        if (errno != ENOENT) return false;
+        const size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash < realBase.size()) return false;
+        folder.resize(slash);
+    }
+    struct stat st;
+    if (!followLast || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return false;
+    const bool inside = resolvedInside(real, realBase);
+    std::free(real);
+    return inside;
+}
+
+bool SystemRoot::changeStaysInside(const std::string& hostPath, bool followLast) const {
+    if (hostPath.compare(0, hostPath_.size() + 1, hostPath_ + "/") != 0) return true;
+    return changeStaysBelow(hostPath, hostPath_, followLast);
+}
+
+bool SystemRoot::toHostForChange(const std::string& winPath, std::string& hostPath, bool followLast) const {
+    std::string host;
+    if (!toHost(winPath, host) || !changeStaysInside(host, followLast)) return false;
+    hostPath = host;
     return true;
 }
 
