@@ -19,6 +19,7 @@ targets=(
   "fuzz_archive tests/archive/corpus"
   "fuzz_wave tests/audio/wave_corpus"
   "fuzz_scene tests/scene/corpus"
+  "fuzz_scenec tests/scene/corpus"
 )
 names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameState;
 
 // Scene file and music number of each level index.
 struct LevelInfo {
@@ -19,4 +19,4 @@ struct LevelInfo {
 const LevelInfo& levelInfo(int32_t index);
 
 // Starts level `index` (0, 1 or 2) inside the current frame.
-void startLevel(Game& game, int32_t index);
+void startLevel(GameState& game, int32_t index);

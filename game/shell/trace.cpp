@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/shell/game.h"
+#include "game/shell/game_state.h"
 #include "game/shell/renderer.h"
 
 namespace {
@@ -37,7 +37,7 @@ private:
 
 }  // namespace
 
-std::string traceLine(int64_t frame, const Game& game) {
+std::string traceLine(int64_t frame, const GameState& game) {
     JsonObject json;
     json.add("frame", frame);
     json.add("dt", game.lastDt);

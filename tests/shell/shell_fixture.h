@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "game/shell/game.h"
+#include "game/app/game.h"
 #include "game/shell/renderer.h"
 #include "platform/keys/keyboard_device.h"
 #include "tests/common/test_support.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "game/app/game.h"
 #include "game/render/gl_draw.h"
 #include "game/render/text.h"
-#include "game/shell/game.h"
 #include "game/shell/renderer.h"
 #include "game/shell/run_options.h"
 #include "game/shell/screenshot.h"
