@@ -108,7 +108,8 @@ public:
     // open file %s") when the file cannot be locked, read or written.
     virtual void UpdateFile();
 
-    // Writes back the previous file, then loads FileName into this object.
+    // Writes back the previous file (raising EInOutError when that fails),
+    // then loads FileName into this object.
     void Rename(const std::string& FileName);
     // Frees every section.
     void Clear();
