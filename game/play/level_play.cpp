@@ -32,7 +32,9 @@ void levelPlayFrame(GameState& game, float dt, float opacity) {
     } else {
         game.toggleKeyHeld = false;
     }
-    if (keys.isDown(kKeyEscape) && !game.keyHeld) {
+    // Losing the focus pauses as Escape does, so the hero is safe while the
+    // player is away; the menus need no pause and keep running.
+    if ((keys.isDown(kKeyEscape) && !game.keyHeld) || !keys.windowActive()) {
         game.setMode(kModeInGameMenu);
         game.keyHeld = true;
     }

@@ -29,6 +29,8 @@ const LevelInfo& levelInfo(int32_t index) {
 }
 
 void startLevel(GameState& game, int32_t index) {
+    game.destroyLevel();
+    game.dialogue.reset();  // panel, speech timer and key items start from nothing
     game.levelIndex = index;
     if (game.availableLevels < index + 1) game.availableLevels = index + 1;
     game.gameInProgress = true;

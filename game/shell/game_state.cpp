@@ -2,14 +2,17 @@
 
 #include "game/render/gl_draw.h"
 #include "game/render/menu_textures.h"
+#include "game/shell/pad_settings.h"
 #include "game/shell/renderer.h"
 #include "game/shell/settings.h"
 
 GameState::GameState() = default;
 
 GameState::~GameState() {
-    // Owned subsystems go in a fixed order: the music stream first (its worker
-    // thread uses the sound device), then the keyboard, the effects and the sound system.
+    // Owned subsystems go in a fixed order: the level scene (its sounds are
+    // effects of the sound system), the music stream (its worker thread uses
+    // the sound device), then the keyboard, the effects and the sound system.
+    levelScene.reset();
     music.musicStream.reset();
     keyboard.reset();
     for (auto& effect : menuSounds.slots) effect.reset();
@@ -19,6 +22,8 @@ GameState::~GameState() {
 void GameState::init(platform::Window& window) {
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
+    // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
+    window.gamepads().start(loadPadMapping());
     sound = std::make_unique<game::SoundSystem>();
     sound->setUp(window.timers());
 
@@ -183,12 +188,23 @@ void GameState::applyVolume(bool forMusic, int32_t volume) {
 }
 void GameState::selectMusic(int32_t number) { game::selectMusic(music, *sound, number); }
 void GameState::completeMusicChange() { game::completeMusicChange(music, *sound); }
-void GameState::destroyLevel() {}
+void GameState::destroyLevel() {
+    levelScene.reset();
+    lastSceneResult = 0;
+}
+void GameState::setLevelScene(std::unique_ptr<game::Scene> scene) {
+    destroyLevel();
+    levelScene = std::move(scene);
+    if (levelScene) {
+        levelScene->dialogue = &dialogue;
+        levelScene->hudTextures = &menuTextures;
+    }
+}
 void GameState::drawLevelScene(float dt, float opacity) { levelSceneFrame(dt, opacity); }
 int32_t GameState::levelSceneFrame(float dt, float opacity) {
-    (void)dt;
-    (void)opacity;
-    return 0;
+    if (!levelScene) return 0;
+    lastSceneResult = levelScene->frame(dt, opacity, *renderer);
+    return lastSceneResult;
 }
 
 // Without the layer above no mode has work, set-up or data, and no level starts.

@@ -19,6 +19,8 @@
 #include "game/audio/music_select.h"
 #include "game/audio/sound_system.h"
 #include "game/render/menu_textures.h"
+#include "game/scene/dialogue_state.h"
+#include "game/scene/scene.h"
 #include "game/shell/keyboard.h"
 
 class Renderer;
@@ -123,6 +125,11 @@ public:
 
     float lastDt = 0.0f;                   // the time step the last frame ran with (for traces)
 
+    // Level play.
+    std::unique_ptr<game::Scene> levelScene;  // owned; the level being played, or none
+    game::DialogueState dialogue;             // panel, speech line and key items; reset at each level start
+    int32_t lastSceneResult = 0;              // result of the level scene's last frame (for traces)
+
     // Services the screens use; they do nothing while their subsystem is absent.
     void playMenuSound(int32_t slot);
     void selectMusic(int32_t number);
@@ -130,6 +137,9 @@ public:
     void applyVolume(bool forMusic, int32_t volume);
     // Destroys the level scene, if any.
     void destroyLevel();
+    // Makes `scene` the level scene (the old one is destroyed) and lends it the
+    // dialogue state and the HUD pictures.
+    void setLevelScene(std::unique_ptr<game::Scene> scene);
     // Draws and steps the level scene, if any, ignoring its result.
     void drawLevelScene(float dt, float opacity);
     // One frame of the level scene: 0 goes on, 1 finished, 2 hero lost (0 without a scene).
