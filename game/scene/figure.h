@@ -78,6 +78,8 @@ public:
     virtual StateKind kind() const = 0;
     // One step. True: keeps running; false: finished for this step.
     virtual bool update(VariableTable& sceneVariables, VariableTable& figureVariables) = 0;
+    // The state's own progress (elapsed time, path parameter); 0 for kinds without one.
+    virtual float progress() const { return 0.0f; }
 
     Figure* owner = nullptr;                        // figure the state belongs to
     std::unique_ptr<ConnectionTable> connections;   // absent when the file gives none
@@ -88,9 +90,10 @@ public:
     bool linked = false;
 
     // Bookkeeping of the state walk (scene.cpp): the walk in which the state
-    // was last stepped and its figure's budget at that step.
+    // was last stepped, and its figure's budget and its progress before that step.
     uint32_t lastWalk = 0;
     float budgetAtLastStep = 0.0f;
+    float progressAtLastStep = 0.0f;
 };
 
 // Kind 0: finishes at once.
@@ -107,6 +110,7 @@ public:
 
     StateKind kind() const override { return StateKind::Animation; }
     bool update(VariableTable& sceneVariables, VariableTable& figureVariables) override;
+    float progress() const override { return t; }
 
     float t = 0.0f;                // elapsed time in the current run
     uint32_t firstFrame = 0;       // first slot as read
@@ -130,6 +134,7 @@ class PassThroughState : public FigureState {
 public:
     StateKind kind() const override { return StateKind::PassThrough; }
     bool update(VariableTable& sceneVariables, VariableTable& figureVariables) override;
+    float progress() const override { return t; }
 
     float t = 0.0f;           // accumulator
     uint32_t unused = 0;      // payload word as read
@@ -142,6 +147,7 @@ public:
 
     StateKind kind() const override { return StateKind::Motion; }
     bool update(VariableTable& sceneVariables, VariableTable& figureVariables) override;
+    float progress() const override { return t; }
 
     float t = 0.0f;            // progress along the path
     uint8_t mode = 0;          // low byte of the mode word
