@@ -20,6 +20,7 @@ namespace game {
 class Scene;
 class Figure;
 struct SceneAssets;
+struct TextureSet;
 
 // A collision box: two corners as stored in the file (left-top, right-bottom).
 struct CollisionBox {
@@ -103,7 +104,10 @@ public:
     bool update(VariableTable&, VariableTable&) override { return false; }
 };
 
-// Kind 1: texture animation at 15 frames per second.
+// Kind 1: texture animation at 15 frames per second. Its frames are the slots
+// firstFrame .. lastFrame of the owner's texture set, read from the set (which
+// does not change once loaded) rather than copied, so that a state costs the
+// same memory whatever range the file gives it.
 class AnimationState : public FigureState {
 public:
     static constexpr float kFrameTime = 0.06666667f;  // seconds per frame
@@ -112,10 +116,15 @@ public:
     bool update(VariableTable& sceneVariables, VariableTable& figureVariables) override;
     float progress() const override { return t; }
 
-    float t = 0.0f;                // elapsed time in the current run
-    uint32_t firstFrame = 0;       // first slot as read
-    uint32_t lastFrame = 0;        // last slot as read (counts down when smaller)
-    std::vector<int32_t> frames;   // texture identifiers copied at load; -1 for an empty slot
+    // Frames of the animation: lastFrame - firstFrame + 1, or the other way round.
+    size_t frameCount() const { return (lastFrame < firstFrame ? firstFrame - lastFrame : lastFrame - firstFrame) + 1u; }
+    // Texture identifier of frame `i` (< frameCount()); -1 for an empty slot.
+    int32_t frame(size_t i) const;
+
+    float t = 0.0f;                      // elapsed time in the current run
+    uint32_t firstFrame = 0;             // first slot as read
+    uint32_t lastFrame = 0;              // last slot as read (counts down when smaller)
+    const TextureSet* textures = nullptr;  // the owner's texture set, in the loading scene's assets
 };
 
 // Kind 2: starts a sound once unless it is already playing.

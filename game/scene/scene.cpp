@@ -22,6 +22,23 @@
 
 namespace game {
 
+int32_t TextureSet::slot(uint32_t index) const {
+    const auto at = std::lower_bound(filled.begin(), filled.end(), index,
+                                     [](const TextureSlot& s, uint32_t i) { return s.slot < i; });
+    return at != filled.end() && at->slot == index ? at->texture : -1;
+}
+
+void TextureSet::fill(uint32_t index, int32_t texture) {
+    // Frames usually arrive in slot order: appending is the common case.
+    auto at = std::lower_bound(filled.begin(), filled.end(), index,
+                               [](const TextureSlot& s, uint32_t i) { return s.slot < i; });
+    if (at != filled.end() && at->slot == index) {
+        at->texture = texture;
+        return;
+    }
+    filled.insert(at, TextureSlot{index, texture});
+}
+
 SceneAssets::~SceneAssets() {
     if (resources) {
         for (uint32_t id : createdTextures) resources->deleteTexture(id);

@@ -88,7 +88,7 @@ FigureRecord figureWith(std::vector<StateData> states, uint32_t initial = 0) {
 TEST(FigureEngine, AnimationOfThreeFramesAtSixHundredthsOfASecond) {
     Fixture fx;
     fx.load({figureWith({animation(0, 2)})});
-    const auto& frames = static_cast<game::AnimationState*>(fx.state(0, 0))->frames;
+    const std::vector<int32_t> frames = scenetest::framesOf(*fx.state(0, 0));
     ASSERT_EQ(frames.size(), 3u);
     struct Step {
         int32_t frame;  // index shown, -1: finished
@@ -266,7 +266,7 @@ TEST(FigureEngine, ReactivationKeepsTheListWellFormed) {
         a.connections.push_back(scenewriter::connectTo(0));
         fx.load({figureWith({a})});
         fx.scene.stepStates(0.5f);  // 0.5 -> 0.3 -> 0.1, then shows frame 1 (t = 0.1)
-        const auto& frames = static_cast<game::AnimationState*>(fx.state(0, 0))->frames;
+        const std::vector<int32_t> frames = scenetest::framesOf(*fx.state(0, 0));
         EXPECT_EQ(fx.figure().currentTexture, frames[1]);
         EXPECT_EQ(fx.scene.activeStates.size(), 1u);
     }
@@ -287,7 +287,7 @@ TEST(FigureEngine, AnimationReenteredThroughACycleStepsAgainInTheSameFrame) {
         StateData b = c.state;
         b.connections.push_back(scenewriter::connectTo(0));
         fx.load({figureWith({a, b})}, {{"v", 0.0f}});
-        const auto& frames = static_cast<game::AnimationState*>(fx.state(0, 0))->frames;
+        const std::vector<int32_t> frames = scenetest::framesOf(*fx.state(0, 0));
         std::vector<int32_t> shown, want;
         for (int i = 0; i < 9; ++i) {
             fx.scene.stepStates(0.06f);
