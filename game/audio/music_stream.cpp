@@ -67,7 +67,7 @@ bool MusicStream::start(int32_t fadeMs) {
     }
     if (!buffer_->play(true)) return false;
     setRelativeLevel(kQuietLevel);
-    fade(*this, 0, fadeMs);
+    fade(*this, kQuietLevel, 0, fadeMs);
     playing_ = true;
     return true;
 }
@@ -76,12 +76,15 @@ void MusicStream::fadeOutAndStop(int32_t fadeMs) {
     if (!buffer_) return;
     wantPlaying_ = false;
     if (fadeMs == 0) stop();
+    // The fade's step is taken from the level heard now, before a running fade
+    // is finished (a fade-out asked for during the fade-in steps from there).
+    const int32_t current = relativeLevel_;
     // A running fade (this stream's own fade-in, say) ends first under its own
     // rule, so that the flag below cannot turn its end into a stop.
     if (fadeSlot().stream) finishFade();
     // Set before the fade starts: a fade that finishes at once stops the stream too.
     stopAfterFade_ = true;
-    fade(*this, kQuietLevel, fadeMs);
+    fade(*this, current, kQuietLevel, fadeMs);
 }
 
 void MusicStream::setAttenuation(int32_t a) {
@@ -160,9 +163,8 @@ void MusicStream::fillHalf(uint32_t offset) {
 
 // ---- The fade slot ----
 
-void MusicStream::fade(MusicStream& stream, int32_t target, int32_t ms) {
+void MusicStream::fade(MusicStream& stream, int32_t current, int32_t target, int32_t ms) {
     if (fadeSlot().stream) finishFade();
-    const int32_t current = stream.relativeLevel_;
     if (ms == 0) {
         stream.setRelativeLevel(target);
         return;

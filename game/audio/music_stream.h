@@ -87,7 +87,9 @@ private:
     void workerMain(std::shared_ptr<platform::EventSet> events);
     void fillHalf(uint32_t offset);
 
-    static void fade(MusicStream& stream, int32_t target, int32_t ms);
+    // Fades `stream` from `current` (its level when the fade was asked for,
+    // which sets the step) to `target`; a running fade is finished first.
+    static void fade(MusicStream& stream, int32_t current, int32_t target, int32_t ms);
     static void fadeTick();
     static void finishFade();
 

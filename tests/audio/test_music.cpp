@@ -293,6 +293,9 @@ TEST(MusicFade, FadeOutAndStopEndsTheWorkerAfterTheFade) {
     EXPECT_FALSE(stream->buffer()->isPlaying());
 }
 
+// The fade-out's step comes from the level heard when it was asked for (3000),
+// not from the level the finished fade-in leaves (0): (4000 - 3000) / 4 = 250
+// per tick, so the fade-out takes 16 ticks (4 s) from 0.
 TEST(MusicFade, AFadeOutDuringTheFadeInFadesRatherThanCuts) {
     OfflineSound sound;
     auto stream = openMusic(sound.system, tracks().twoSeconds);
@@ -302,7 +305,7 @@ TEST(MusicFade, AFadeOutDuringTheFadeInFadesRatherThanCuts) {
     stream->fadeOutAndStop(1000);
     EXPECT_TRUE(stream->isPlaying()) << "the fade-in ends at its target, without a stop";
     EXPECT_EQ(stream->relativeLevel(), 0);
-    for (int32_t expected : {1000, 2000, 3000, 4000}) {
+    for (int32_t expected = 250; expected <= 4000; expected += 250) {
         EXPECT_TRUE(stream->isPlaying()) << "before reaching " << expected;
         ASSERT_TRUE(sound.tick());
         EXPECT_EQ(stream->relativeLevel(), expected);
