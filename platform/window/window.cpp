@@ -131,6 +131,15 @@ void Window::viewportSize(int width, int height, int& viewWidth, int& viewHeight
     viewHeight = desktopFullScreen_ ? desktopHeight_ : height;
 }
 
+bool Window::usableArea(int& width, int& height) const {
+    const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) != 0 || area.w <= 0 || area.h <= 0) return false;
+    width = area.w;
+    height = area.h;
+    return true;
+}
+
 void Window::placeAt(int width, int height, bool popup) {
     if (window_ == nullptr) return;
     if (popup) SDL_SetWindowBordered(window_, SDL_FALSE);

@@ -66,6 +66,10 @@ public:
     // drawable when full screen covers the desktop.
     void viewportSize(int width, int height, int& viewWidth, int& viewHeight) const;
 
+    // Size of the display's usable area (without panels and docks); false when
+    // the driver cannot tell.
+    bool usableArea(int& width, int& height) const;
+
     // Client size, position (0, 0), borderless pop-up style, always on top.
     void placeAt(int width, int height, bool popup);
     void setCursorVisible(bool visible);
