@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "game/shell/renderer.h"
+#include "game/shell/screenshot.h"
 #include "game/shell/settings.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -203,6 +205,20 @@ TEST(RendererWindow, AWindowLargerThanTheDisplayIsShrunkToFit) {
         EXPECT_EQ(viewport[3], renderer.height);
         renderer.shutdown();
     }
+}
+
+// A picture larger than the surface (or than memory) is reported, not thrown.
+TEST_F(GameShell, AShotThatCannotBeTakenIsReported) {
+    const std::string png = root.path() + "/huge.png";
+    renderer->width = 1 << 20;
+    renderer->height = 1 << 20;
+    bool written = true;
+    EXPECT_NO_THROW(written = writeBackBufferPng(*renderer, png));
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(std::ifstream(png).good()) << "no file for a picture not taken";
+    renderer->width = 800;
+    renderer->height = 600;
+    EXPECT_TRUE(writeBackBufferPng(*renderer, root.path() + "/normal.png"));
 }
 
 }  // namespace
