@@ -167,6 +167,17 @@ TEST_F(GameShell, QuitSavesSettingsButNotTheUnlockedProgress) {
     EXPECT_EQ(ReadSetting("availlevel"), 2);
 }
 
+// Volumes another program stored outside 0 .. 100 start the game clamped.
+TEST_F(GameShell, StoredVolumesOutsideTheirRangeAreClamped) {
+    WriteSetting("music_vol", 0x7FFFFFFF);
+    WriteSetting("sound_vol", -2);
+    game = std::make_unique<Game>();
+    game->renderer = renderer.get();
+    game->init(renderer->window);
+    EXPECT_EQ(game->musicVolume, 100.0f);
+    EXPECT_EQ(game->soundVolume, 0.0f);
+}
+
 // A window the display cannot show whole is shrunk, keeping its proportions;
 // the virtual 800 x 600 view still fills it.
 TEST(RendererWindow, AWindowLargerThanTheDisplayIsShrunkToFit) {
