@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 
@@ -197,11 +199,17 @@ void Window::swap() {
     const uint64_t interval = static_cast<uint64_t>(frameInterval_ * static_cast<double>(frequency));
     uint64_t now = SDL_GetPerformanceCounter();
     if (lastSwap_ != 0 && now - lastSwap_ < interval) {
-        const uint64_t waitMs = (interval - (now - lastSwap_)) * 1000 / frequency;
-        if (waitMs > 1) SDL_Delay(static_cast<Uint32>(waitMs - 1));
-        while (SDL_GetPerformanceCounter() - lastSwap_ < interval) {
+        // Sleep until shortly before the deadline, then in short naps for the
+        // rest: a sleep may overshoot by the kernel's timer slack, but a busy
+        // wait for the last milliseconds would keep a core running each frame.
+        const uint64_t deadline = lastSwap_ + interval;
+        const uint64_t margin = frequency / 2000;  // 0.5 ms
+        while (now < deadline) {
+            const uint64_t left = deadline - now;
+            const uint64_t napNs = left > margin ? (left - margin) * 1000000000ull / frequency : 50000;
+            std::this_thread::sleep_for(std::chrono::nanoseconds(napNs));
+            now = SDL_GetPerformanceCounter();
         }
-        now = SDL_GetPerformanceCounter();
     }
     lastSwap_ = now;
 }
