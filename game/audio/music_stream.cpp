@@ -1,5 +1,6 @@
 #include "game/audio/music_stream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -150,11 +151,11 @@ void MusicStream::workerMain(std::shared_ptr<platform::EventSet> events, std::sh
             return;
         case kFirstHalfDue:
             events->reset(kFirstHalfDue);
-            fillHalf(*buffer, *source, 0);
+            fillHalf(*events, *buffer, *source, 0);
             break;
         case kSecondHalfDue:
             events->reset(kSecondHalfDue);
-            fillHalf(*buffer, *source, kHalfBytes);
+            fillHalf(*events, *buffer, *source, kHalfBytes);
             break;
         default:
             break;
@@ -162,19 +163,29 @@ void MusicStream::workerMain(std::shared_ptr<platform::EventSet> events, std::sh
     }
 }
 
-void MusicStream::fillHalf(platform::SoundBuffer& buffer, OggSource& source, uint32_t offset) {
+void MusicStream::fillHalf(const platform::EventSet& events, platform::SoundBuffer& buffer, OggSource& source,
+                           uint32_t offset) {
     uint8_t* destination = buffer.lock(offset, kHalfBytes);
     if (!destination) return;
     const int32_t half = static_cast<int32_t>(kHalfBytes);
-    int32_t filled = source.read(destination, half);
-    // Loop the file until the half is full. A pass right after a restart that
-    // yields nothing (an empty or broken file) ends the fill; the rest of the
-    // half keeps its older samples.
-    while (filled < half) {
+    // Decoded in pieces, so that a stop need not wait for the whole half
+    // (tens of milliseconds of decoding): a stopped stream is never heard again.
+    int32_t filled = 0;
+    bool restarted = false;
+    while (filled < half && !events.isSet(kStopEvent)) {
+        const int32_t piece = std::min(kFillPieceBytes, half - filled);
+        const int32_t got = source.read(destination + filled, piece);
+        filled += got > 0 ? got : 0;
+        if (got == piece) {
+            restarted = false;
+            continue;
+        }
+        // The end of the file: loop it. A pass right after a restart that
+        // yields nothing (an empty or broken file) ends the fill; the rest of
+        // the half keeps its older samples.
+        if (restarted && got <= 0) break;
         source.restart();
-        const int32_t got = source.read(destination + filled, half - filled);
-        if (got <= 0) break;
-        filled += got;
+        restarted = true;
     }
     buffer.unlock();
 }

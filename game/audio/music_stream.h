@@ -95,7 +95,9 @@ private:
     void setRelativeLevel(int32_t r);
     static void workerMain(std::shared_ptr<platform::EventSet> events, std::shared_ptr<OggSource> source,
                            std::shared_ptr<platform::SoundBuffer> buffer, std::promise<void> ended);
-    static void fillHalf(platform::SoundBuffer& buffer, OggSource& source, uint32_t offset);
+    static void fillHalf(const platform::EventSet& events, platform::SoundBuffer& buffer, OggSource& source,
+                         uint32_t offset);
+    static constexpr int32_t kFillPieceBytes = 16384;  // decoded between two looks at the stop event
 
     // Fades `stream` from `current` (its level when the fade was asked for,
     // which sets the step) to `target`; a running fade is finished first.

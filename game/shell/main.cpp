@@ -134,6 +134,9 @@ int runGame(const RunOptions& options) {
         ++frame;
         if (options.frames >= 0 && frame >= options.frames) break;
     }
+    // The program ends here: the sound device is not drained and closed, which
+    // would hold the exit for tens of milliseconds.
+    if (game->sound && game->sound->device()) game->sound->device()->leaveOpenAtExit();
     game.reset();
     renderer->shutdown();
     renderer.reset();
