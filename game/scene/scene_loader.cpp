@@ -294,6 +294,9 @@ private:
 
         const uint32_t boxCount = in_.u32();
         in_.expect(boxCount, kBoxBytes, "collision box");
+        // Counts checked against the file may size what they fill.
+        fig.localBoxes.reserve(boxCount);
+        fig.worldBoxes.reserve(boxCount);
         const float halfW = static_cast<float>(fig.width) * 0.5f;
         const float halfH = static_cast<float>(fig.height) * 0.5f;
         for (uint32_t i = 0; i < boxCount; ++i) {
@@ -314,6 +317,7 @@ private:
         if (stateCount == 0) damaged("figure \"" + fig.name + "\" has no states");
         if (initial >= stateCount) damaged("initial state out of range");
         in_.expect(stateCount, kStateBytes, "state");
+        fig.states.reserve(stateCount);
         for (uint32_t i = 0; i < stateCount; ++i) fig.states.push_back(readState(fig, stateCount));
         fig.initialStateIndex = initial;
         fig.initialState = fig.states[initial].get();
@@ -443,6 +447,7 @@ private:
         if (connectionCount > 0) {
             in_.expect(connectionCount, kConnectionBytes, "connection");
             auto table = std::make_unique<ConnectionTable>();
+            table->connections.reserve(connectionCount);
             for (uint32_t i = 0; i < connectionCount; ++i) {
                 Connection c;
                 c.target = in_.u32();
@@ -453,6 +458,7 @@ private:
                 for (auto& group : c.groups) {
                     const uint32_t n = in_.u32();
                     in_.expect(n, kConditionBytes, "condition");
+                    if (c.kind != kConnectionDefault) group.reserve(n);
                     for (uint32_t k = 0; k < n; ++k) {
                         Condition cond;
                         cond.variable = in_.name();
@@ -474,6 +480,7 @@ private:
         const uint32_t count = in_.u32();
         in_.expect(count, kWallBytes, "wall");
         std::vector<WallSegment> walls;
+        walls.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             WallSegment w;
             w.a.x = static_cast<float>(in_.u32());
@@ -491,6 +498,7 @@ private:
         const uint32_t count = in_.u32();
         in_.expect(count, kZoneBytes, "zone");
         std::vector<TriggerZone> zones;
+        zones.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             TriggerZone z;
             z.left = in_.i32();
