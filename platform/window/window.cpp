@@ -1,5 +1,6 @@
 #include "platform/window/window.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 
 #include <chrono>
@@ -194,7 +195,14 @@ void Window::drawableSize(int& width, int& height) const {
 void Window::swap() {
     if (window_ == nullptr) return;
     SDL_GL_SwapWindow(window_);
-    if (virtualClock_ || frameInterval_ <= 0) return;
+    if (virtualClock_ || frameInterval_ <= 0) {
+        // Nothing paces these frames (replays with fixed frame times, or no
+        // rate limit): without a bound the driver queues frame after frame and
+        // memory grows with the length of the run. Each frame is finished
+        // before the next one starts.
+        glFinish();
+        return;
+    }
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     const uint64_t interval = static_cast<uint64_t>(frameInterval_ * static_cast<double>(frequency));
     uint64_t now = SDL_GetPerformanceCounter();

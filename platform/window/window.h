@@ -9,7 +9,9 @@
 // Frame limiter: SDL's buffer swap does not wait for the display here, so
 // swap() holds frames to the display rate (60 Hz unless PIRKEL_FPS says
 // otherwise). With a virtual clock (fixed frame times for replays and tests)
-// nothing waits and the tick counter only moves when advanced by hand.
+// nothing waits and the tick counter only moves when advanced by hand; each
+// frame is then finished before the next one starts, so that the driver does
+// not queue frames and memory does not grow with the length of a run.
 #pragma once
 
 #include <cstdint>
