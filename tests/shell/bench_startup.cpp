@@ -7,7 +7,9 @@
 //    bench_startup_anchor, a minimal SDL2 + OpenGL program that opens the same
 //    window and swaps once (goal: at most 1.5 x the anchor);
 //  * process exit after the last frame swapped (goal: at most 20 ms);
-//  * CPU while the main menu idles at 60 Hz for 3 s, in % of one core.
+//  * CPU while the main menu idles at 60 Hz for 4 s, in % of one core;
+//  * peak memory of replays with fixed frame times (--dt) of 60 and 2,400
+//    frames (goal: the long one at most 1.2 x the short one).
 //
 // The swap times come from swap_probe, preloaded into both programs, which
 // writes the time of every swap into a pipe. Each figure is the median of the
@@ -37,6 +39,7 @@ struct Run {
     int64_t lastSwap = 0;    // end of the last swap
     int64_t ended = 0;       // the process has ended
     double cpuSeconds = 0;   // user + system time of the process
+    long peakKb = 0;         // peak resident memory of the process, KB
     bool ok = false;         // exited with status 0 and swapped
 };
 
@@ -68,6 +71,7 @@ Run runProbed(const std::vector<std::string>& args) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     run.ended = nowNs();
+    run.peakKb = usage.ru_maxrss;
     run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec * 1e-6;
     size_t at = 0;
@@ -126,12 +130,18 @@ int main(int argc, char** argv) {
         if (!idle.ok) return 1;
         idleCpu.push_back(100.0 * idle.cpuSeconds / ((idle.ended - idle.started) / 1e9));
     }
+    const Run shortReplay = runProbed({game, "--data", data, "--frames", "60", "--dt", "0.016"});
+    const Run longReplay = runProbed({game, "--data", data, "--frames", "2400", "--dt", "0.016"});
+    if (!shortReplay.ok || !longReplay.ok) return 1;
     const double anchor = median(anchorStart), start = median(gameStart);
     std::printf("start to first swap  game %.1f ms, anchor %.1f ms: %.2f x (goal <= 1.5 x)\n", start, anchor,
                 start / anchor);
     std::printf("exit after last swap %.1f ms (goal <= 20 ms)\n", median(gameExit));
     std::printf("menu idle at 60 Hz   %.1f %% of a core, whole process (median of %zu runs of 4 s)\n",
                 median(idleCpu), idleCpu.size());
+    std::printf("replay peak memory   60 frames %.1f MB, 2,400 frames %.1f MB: %.2f x (goal <= 1.2 x)\n",
+                shortReplay.peakKb / 1024.0, longReplay.peakKb / 1024.0,
+                static_cast<double>(longReplay.peakKb) / static_cast<double>(shortReplay.peakKb));
     std::string cleanup = std::string("rm -rf ") + root;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
