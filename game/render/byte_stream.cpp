@@ -13,7 +13,8 @@ ByteStream::~ByteStream() {
 bool ByteStream::refill() {
     next_ = end_ = buffer_;
     if (remaining_ == 0) return false;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBufferSize, remaining_));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(piece_, remaining_));
+    piece_ = std::min(piece_ * 2, kBufferSize);
     const size_t got = std::fread(buffer_, 1, want, stream_);
     end_ = buffer_ + got;
     if (got < want) remaining_ = got;  // the file ends before the limit
@@ -78,6 +79,7 @@ bool ByteStream::skip(uint64_t count) {
     // Past the buffer: the stream stands at the end of the buffered bytes.
     const uint64_t beyond = count - buffered();
     next_ = end_ = buffer_;
+    piece_ = kFirstPiece;
     // count lies within the limit, which never passes the end of the file.
     if (beyond > static_cast<uint64_t>(LONG_MAX) || std::fseek(stream_, static_cast<long>(beyond), SEEK_CUR) != 0) {
         remaining_ = 0;

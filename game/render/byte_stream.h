@@ -1,7 +1,9 @@
 // A small bounds-checked reader of little-endian fields over a C stream.
 //
 // The resource formats are read through a buffer of the reader's own, filled
-// with one fread call per piece (not one locked getc per byte). The reader never
+// with one fread call per piece (not one locked getc per byte). Pieces start
+// small after a start or a skip (a pack's entry headers are a few bytes among
+// large entries) and double while reading goes on. The reader never
 // goes beyond a byte limit (the end of the file, or the end of one entry of a
 // resource pack), so a damaged size field cannot make it read another entry's
 // bytes or run past the data it was given. When the reader goes away, the
@@ -45,7 +47,8 @@ public:
     uint64_t remaining() const { return remaining_; }
 
 private:
-    static constexpr size_t kBufferSize = 16384;  // bytes fetched per fread
+    static constexpr size_t kBufferSize = 16384;  // largest piece fetched per fread
+    static constexpr size_t kFirstPiece = 512;    // first piece after a start or a skip
 
     // Fetches the next piece (at most up to the limit); false at the limit or
     // the end of the file, which then ends the reading.
@@ -57,6 +60,7 @@ private:
     uint8_t buffer_[kBufferSize];    // bytes fetched from the stream
     const uint8_t* next_ = buffer_;  // next byte to hand out
     const uint8_t* end_ = buffer_;   // end of the fetched bytes
+    size_t piece_ = kFirstPiece;     // bytes the next fetch asks for: doubles while reading goes on
 };
 
 // Bytes from the stream's current position to the end of the file; 0 when the
