@@ -66,6 +66,20 @@ bool ByteStream::readBytes(uint8_t* out, uint64_t count) {
     return true;
 }
 
+size_t ByteStream::readAvailable(uint8_t* out, size_t count) {
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, remaining_));
+    size_t done = 0;
+    while (done < wanted) {
+        if (next_ == end_ && !refill()) break;
+        const size_t n = std::min(wanted - done, buffered());
+        std::memcpy(out + done, next_, n);
+        next_ += n;
+        remaining_ -= n;
+        done += n;
+    }
+    return done;
+}
+
 bool ByteStream::skip(uint64_t count) {
     if (count > remaining_) {
         remaining_ = 0;

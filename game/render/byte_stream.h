@@ -35,6 +35,9 @@ public:
     bool readU16(uint16_t& out);
     bool readU32(uint32_t& out);
     bool readBytes(uint8_t* out, uint64_t count);
+    // Up to `count` bytes, as many as the limit and the file still hold; the
+    // number delivered.
+    size_t readAvailable(uint8_t* out, size_t count);
     bool skip(uint64_t count);
 
     // One byte of image data; past the end it gives 255 and raises no error.
