@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "game/app/game.h"
 #include "game/render/gl_draw.h"
 #include "game/render/text.h"
-#include "game/shell/game.h"
 #include "game/shell/renderer.h"
 #include "game/shell/run_options.h"
 #include "game/shell/screenshot.h"
@@ -90,12 +90,22 @@ int runGame(const RunOptions& options) {
 
     // Scripted keys arrive while the window is active.
     window.keyboard().setForeground(true);
+    // A script that presses controller buttons plugs in a virtual controller.
+    platform::VirtualPad pad;
+    if (script.usesPad()) {
+        const char* reason = "";
+        if (!window.gamepads().started() || !pad.plug(reason)) {
+            std::fprintf(stderr, "pirkel: cannot plug in a virtual gamepad for the input script: %s\n", reason);
+            return 2;
+        }
+    }
 
     int64_t frame = 0;
     size_t shotIndex = 0;
     double virtualMs = 0.0;
     uint32_t t0 = window.ticks();
     while (!renderer->quit) {
+        script.feedPad(frame, pad);
         window.pumpEvents();
         script.feed(frame, window.keyboard());
         platform::WindowMessage message;
@@ -134,6 +144,7 @@ int runGame(const RunOptions& options) {
         ++frame;
         if (options.frames >= 0 && frame >= options.frames) break;
     }
+    pad.unplug();
     // The program ends here: the sound device is not drained and closed, which
     // would hold the exit for tens of milliseconds.
     if (game->sound && game->sound->device()) game->sound->device()->leaveOpenAtExit();
