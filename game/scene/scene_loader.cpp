@@ -220,7 +220,9 @@ private:
                 damaged("texture set " + std::to_string(s) + " has an unusable size");
             }
             const size_t count = static_cast<size_t>(set.width) * set.height;
-            if (set.frameCount > 0) in_.expect(set.frameCount, kFrameHeaderBytes + count, "texture frame");
+            // Only the frames' headers are read ahead: each frame's pixels are
+            // checked when it comes, so a large set is never held whole.
+            in_.expect(set.frameCount, kFrameHeaderBytes, "texture frame");
             // The set joins the scene before its frames, so every texture made
             // is released even when a later frame is damaged.
             assets.textureSets.push_back(set);
