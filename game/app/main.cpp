@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/app/game.h"
 #include "game/render/gl_draw.h"
@@ -45,6 +46,14 @@ int runGame(const RunOptions& options) {
             std::fprintf(stderr, "pirkel: cannot write trace file %s\n", options.traceFile.c_str());
             return 2;
         }
+    }
+    // Pictures land where the trace does: relative paths name the folder the
+    // program was started in, not the data folder it works in.
+    std::vector<ShotRequest> shots = options.shots;
+    std::error_code ec;
+    const std::filesystem::path startDir = std::filesystem::current_path(ec);
+    for (ShotRequest& shot : shots) {
+        if (!ec && std::filesystem::path(shot.path).is_relative()) shot.path = (startDir / shot.path).string();
     }
     const std::string dataDir = options.dataDir.empty() ? bundledDataDir() : options.dataDir;
     if (chdir(dataDir.c_str()) != 0) {
@@ -121,11 +130,11 @@ int runGame(const RunOptions& options) {
         const bool done = game->frame(dt);
         gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f);
         if (trace.is_open()) trace << game->traceLine(frame) << '\n';
-        for (const ShotRequest& shot : options.shots) {
+        for (const ShotRequest& shot : shots) {
             if (shot.frame == frame) {
                 ++shotIndex;
                 if (!writeBackBufferPng(*renderer, shot.path)) {
-                    std::fprintf(stderr, "pirkel: cannot write picture %s\n", shot.path.c_str());
+                    std::fprintf(stderr, "pirkel: cannot take or write picture %s\n", shot.path.c_str());
                 }
             }
         }
@@ -135,6 +144,9 @@ int runGame(const RunOptions& options) {
         if (options.frames >= 0 && frame >= options.frames) break;
     }
     pad.unplug();
+    // The program ends here: the sound device is not drained and closed, which
+    // would hold the exit for tens of milliseconds.
+    if (game->sound && game->sound->device()) game->sound->device()->leaveOpenAtExit();
     game.reset();
     renderer->shutdown();
     renderer.reset();

@@ -29,10 +29,8 @@ void GameState::init(platform::Window& window) {
     sound = std::make_unique<game::SoundSystem>();
     sound->setUp(window.timers());
 
-    const int32_t musicSetting = ReadSetting("music_vol");
-    const int32_t effects = ReadSetting("sound_vol");
-    musicVolume = musicSetting == -1 ? 80.0f : static_cast<float>(musicSetting);
-    soundVolume = effects == -1 ? 80.0f : static_cast<float>(effects);
+    musicVolume = static_cast<float>(ReadVolumeSetting("music_vol"));
+    soundVolume = static_cast<float>(ReadVolumeSetting("sound_vol"));
     applyVolume(true, static_cast<int32_t>(musicVolume));
     applyVolume(false, static_cast<int32_t>(soundVolume));
 

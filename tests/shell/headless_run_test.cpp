@@ -139,6 +139,18 @@ TEST_F(HeadlessRun, ShotWritesTheBackBufferAsPng) {
     EXPECT_EQ(be32(20), 600);
 }
 
+// Relative --shot and --trace paths both name the folder the program was started in.
+TEST_F(HeadlessRun, RelativeShotAndTracePathsNameTheStartingFolder) {
+    const std::string start = root.path() + "/start";
+    ASSERT_EQ(std::system(("mkdir -p " + start).c_str()), 0);
+    const std::string command = "cd " + start + " && " + binDir() + "/pirkel --data " + root.path() +
+                                " --frames 3 --dt 0.016 --trace rel.jsonl --shot 1:rel.png 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::ifstream(start + "/rel.jsonl").good()) << "trace in the starting folder";
+    EXPECT_TRUE(std::ifstream(start + "/rel.png").good()) << "picture in the starting folder";
+    EXPECT_FALSE(std::ifstream(root.path() + "/rel.png").good()) << "not in the data folder";
+}
+
 // The keys a trace line lists as down ("keysDown":[...]).
 std::vector<int> keysDown(const std::string& line) {
     const std::string key = "\"keysDown\":[";
