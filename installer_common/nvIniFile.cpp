@@ -354,6 +354,7 @@ void TnvIniFile::UpdateFile() {
         text += "\r\n";
     }
     const std::string host = HostPath(fileName_);
+    writeFailed_ = true;
     if (host.empty()) return;  // a path the machine cannot hold
     if (!fileOpened_) {
         const size_t slash = host.rfind('/');
@@ -363,8 +364,10 @@ void TnvIniFile::UpdateFile() {
     // is complete, so a failing disk never leaves a half-written file.
     if (HostWriteFileAtomic(host, text, [this](int fd, const char* data, size_t size) {
             return WriteBytes(fd, data, size);
-        }))
+        })) {
         fileOpened_ = true;
+        writeFailed_ = false;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -463,6 +466,17 @@ void IniCloseAll() {
     std::map<std::string, std::unique_ptr<TnvIniFile>> files;
     files.swap(c.files);
     files.clear();
+}
+
+bool IniFlushAll() {
+    bool ok = true;
+    for (auto& entry : cache().files) {
+        TnvIniFile& file = *entry.second;
+        if (file.ReadOnly() || !file.Modified()) continue;
+        file.UpdateFile();
+        if (file.WriteFailed()) ok = false;
+    }
+    return ok;
 }
 
 void IniSetKeepQuotes(bool keep) { cache().keepQuotes = keep; }

@@ -90,6 +90,8 @@ public:
 
     const std::string& FileName() const { return fileName_; }
     bool Modified() const { return modified_; }
+    // The last write-back could not write the file.
+    bool WriteFailed() const { return writeFailed_; }
     bool ReadOnly() const { return readOnly_; }
     bool StripQuotes() const { return stripQuotes_; }
     TSectionList& Sections() { return sections_; }
@@ -110,6 +112,7 @@ private:
     std::string fileName_;         // path of the file; empty = memory only
     bool fileOpened_ = false;      // the file existed and was read at load (it is written back in place)
     bool modified_ = false;        // set by every change; cleared by load and UpdateFile
+    bool writeFailed_ = false;     // the last UpdateFile could not write the file
     TSectionList sections_;        // sections in file order
     int32_t currentSection_ = 0;   // start of the next circular section search
     bool readOnly_;                // opened for reading only
@@ -140,6 +143,9 @@ void IniDeleteKey(const std::string& FileName, const std::string& Section, const
 void IniClose(const std::string& FileName);
 // Destroys every cached object (each writes back) and empties the cache.
 void IniCloseAll();
+// Writes back every changed cached file now; false when one could not be
+// written (the objects stay cached).
+bool IniFlushAll();
 
 // Objects created from now on keep the quotes around values (the installer's
 // install-script and log-copy steps); objects already cached keep their options.
