@@ -591,7 +591,9 @@ bool Installer::ProcessFile(const std::string& Name, bool FromDisk) {
     }
 
     const std::string shown = skip && entry == nullptr ? filePart(Name) : filePart(dest);
-    progress_.SetAction(ReplaceFirstS(skip ? skipFormat_ : FromDisk ? copyFormat_ : extractFormat_, shown));
+    const std::string action = ReplaceFirstS(skip ? skipFormat_ : FromDisk ? copyFormat_ : extractFormat_, shown);
+    progress_.SetAction(action);
+    RunLogLine(action);
 
     if (skip) {
         if (!FromDisk) archive_->Extract(true, std::string(), nullptr);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "installer_common/nvFields.h"
 #include "installer_common/nvStrUtils.h"
 
 // The error, warning and question boxes of the installer. The caption is the
@@ -29,18 +30,6 @@ void RunOnUiThread(const std::function<void()>& Call);
 // Runs the queued calls of other threads; waits up to TimeoutMs for one to
 // arrive. Call only on the UI thread.
 void ServiceUiCalls(int TimeoutMs);
-
-// Splits a line of comma-separated fields. A field may be enclosed in '"' or
-// '\'': the quote opens only at the start of the field and closes at the same
-// character or at the end of the line, so it can hold commas. The quotes stay
-// in the field (callers strip them as each field requires).
-TStrings SplitFields(const std::string& Line);
-// Field Index of Fields, "" when missing.
-std::string FieldAt(const TStrings& Fields, size_t Index);
-// Removes one pair of Quote characters around Text.
-std::string StripQuote(const std::string& Text, char Quote);
-// A boolean field or key: true only for "1".
-inline bool IsTrue(const std::string& Text) { return Text == "1"; }
 
 // The message window shown while a program runs or a step works; the page
 // driver installs it.

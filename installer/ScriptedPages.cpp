@@ -101,17 +101,10 @@ bool TScriptedPageDriver::RunSequence(const TStrings& Sequence) {
 void TScriptedPageDriver::RunProgressPage(TCopyJob& Job) {
     RunLogLine("page DLG_PROGRESS");
     Job.Start();
-    uint64_t shown = 0;
+    // The copy thread reports its actions to the run's report itself; this
+    // page has nothing to draw.
     while (!Job.Finished()) {
         ServiceUiCalls(20);
-        {
-            TCopyStatus& p = Job.Progress();
-            std::lock_guard<std::mutex> hold(p.Lock);
-            if (p.ActionCount != shown) {
-                shown = p.ActionCount;
-                RunLogLine(p.Action);
-            }
-        }
         if (TakeCancelRequest()) {
             Job.SetPaused(true);
             const bool cancel = ConfirmCancel();

@@ -22,6 +22,14 @@ namespace {
 
 const char kPresetupPrefix[] = "Presetup\\";
 
+// A comma-separated list of page names, trimmed, empty items dropped.
+TStrings pageList(const std::string& text) {
+    TStrings pages;
+    for (const std::string& item : SplitTrimmed(text, ','))
+        if (!item.empty()) pages.push_back(item);
+    return pages;
+}
+
 bool isPresetupEntry(const std::string& name) { return WildcardMatch("Presetup\\*", name); }
 
 // The running program as a Windows path when it lies in the system root.
@@ -198,14 +206,14 @@ int Main(TPageDriver& Pages) {
             if (!preRunOk) break;
             BuildVariables();
 
-            s.DialogSequence = SplitTrimmed(IniReadString(c.ConfigFile, "Config", "PreInstallDialogSequence", ""), ',');
+            s.DialogSequence = pageList(IniReadString(c.ConfigFile, "Config", "PreInstallDialogSequence", ""));
             if (!Pages.RunSequence(s.DialogSequence)) {
                 cancelledBeforeInstall = true;
             } else if (Install()) {
                 s.Installed = true;
                 RunLogLine("installed into " + c.InstallPath);
                 s.DialogSequence =
-                    SplitTrimmed(IniReadString(c.ConfigFile, "Config", "PostInstallDialogSequence", ""), ',');
+                    pageList(IniReadString(c.ConfigFile, "Config", "PostInstallDialogSequence", ""));
                 if (s.NeedReboot) s.DialogSequence.push_back("DLG_REBOOT");
                 s.Success = Pages.RunSequence(s.DialogSequence);
             }
