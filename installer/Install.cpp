@@ -543,6 +543,13 @@ bool Installer::ProcessFile(const std::string& Name, bool FromDisk) {
     std::string dest;
     int flags = 0;
     bool skip = entry == nullptr;
+    if (entry != nullptr && !FromDisk && !IsSafeEntryName(Name)) {
+        // A name that would leave its folder is never extracted.
+        progress_.SetAction(ReplaceFirstS(extractFormat_, filePart(Name)));
+        const std::string text = ReplaceFirstS(copyError_, Name);
+        RunOnUiThread([&] { ErrorBoxCaption("Error", text); });
+        return false;
+    }
     if (entry != nullptr) {
         flags = entry->Flags;
         if (entry->Pattern) {

@@ -46,9 +46,9 @@ std::string TScriptedPageDriver::NextAction(const std::string& Page) {
     return std::string();
 }
 
-bool TScriptedPageDriver::ConfirmCancel() {
+bool TScriptedPageDriver::ConfirmCancel(const std::string& Question) {
     if (!SetupState().ConfirmCancel) return true;
-    return QuestionBox(GetMessage(1));
+    return QuestionBox(Question);
 }
 
 void TScriptedPageDriver::LeavePage(const std::string& Page) {
@@ -81,7 +81,7 @@ bool TScriptedPageDriver::RunSequence(const TStrings& Sequence) {
             return false;
         }
         if (action == "CANCEL") {
-            if (ConfirmCancel()) {
+            if (ConfirmCancel(GetMessage(1))) {
                 cancelled_ = true;
                 return false;
             }
@@ -100,6 +100,9 @@ bool TScriptedPageDriver::RunSequence(const TStrings& Sequence) {
 
 void TScriptedPageDriver::RunProgressPage(TCopyJob& Job) {
     RunLogLine("page DLG_PROGRESS");
+    // The copy thread uses the INI cache from now on: the question's text is
+    // taken before.
+    const std::string question = GetMessage(1);
     Job.Start();
     // The copy thread reports its actions to the run's report itself; this
     // page has nothing to draw.
@@ -107,7 +110,7 @@ void TScriptedPageDriver::RunProgressPage(TCopyJob& Job) {
         ServiceUiCalls(20);
         if (TakeCancelRequest()) {
             Job.SetPaused(true);
-            const bool cancel = ConfirmCancel();
+            const bool cancel = ConfirmCancel(question);
             if (cancel) Job.Cancel();
             Job.SetPaused(false);
             RunLogLine(cancel ? "copy cancelled" : "copy continues");

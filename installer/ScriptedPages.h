@@ -27,8 +27,8 @@ public:
 private:
     // The scripted result of the next visit of Page ("" = the default, Next).
     std::string NextAction(const std::string& Page);
-    // The Cancel confirmation; true when the page ends with Cancel.
-    bool ConfirmCancel();
+    // The Cancel confirmation (message 1); true when the page ends with Cancel.
+    bool ConfirmCancel(const std::string& Question);
     // Page-specific work when a page is left with Back or Next.
     void LeavePage(const std::string& Page);
 

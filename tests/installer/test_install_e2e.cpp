@@ -439,6 +439,44 @@ TEST_F(InstallerE2E, UninstallerAsksForUncountedSharedFiles) {
     }
 }
 
+TEST_F(InstallerE2E, OleServersAndFontsAreRegisteredAndRemoved) {
+    std::string script = kScript;
+    script += "[CopyFiles]\r\nExtras=%InstallPath%\r\nFonts=%Fonts%\r\n"
+              "[Extras]\r\nserver.dll=,4\r\nbroken.dll=,4\r\nown.ttf=,8\r\n"
+              "[Fonts]\r\nsystem.ttf=,8\r\n";
+    // Later [CopyFiles] lines join the first section's groups.
+    script.replace(script.find("[CopyFiles]\r\n"), 13, "[CopyFiles]\r\nExtras=%InstallPath%\r\nFonts=%Fonts%\r\n");
+    files_["Presetup/App.ins"] = script;
+    files_["Data/server.dll"] = readFileText(OLE_SERVER_PATH);
+    files_["Data/broken.dll"] = "not a library";
+    files_["Data/own.ttf"] = "font one";
+    files_["Data/system.ttf"] = "font two";
+    build();
+    const ToolRun run = install();
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string dir = installDir();
+    EXPECT_TRUE(exists(dir + "\\server.dll.registered")) << run.output;
+    EXPECT_NE(run.output.find("Cannot register OLE server!\\n\\nAfter install try to register it manually:\\n"
+                              "regsvr32.exe \"" + dir + "\\broken.dll\""),
+              std::string::npos)
+        << run.output;
+    // A font outside the Fonts folder is registered by path; one inside is not.
+    const std::string fonts = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Fonts\\";
+    EXPECT_EQ(RegReadString(fonts + "own.ttf", ""), dir + "\\own.ttf");
+    EXPECT_EQ(RegReadString(fonts + "system.ttf", "none"), "none");
+    const std::string log = readFileText(host(dir + "\\install.log"));
+    const size_t servers = log.find("[RegServers]");
+    ASSERT_NE(servers, std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n" + dir + "\\server.dll=", servers), std::string::npos) << log;
+    EXPECT_NE(log.find("[RegFonts]"), std::string::npos) << log;
+
+    const ToolRun removed = uninstall();
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(exists(dir));  // the server unregistered itself, so nothing is left
+    EXPECT_EQ(RegReadString(fonts + "own.ttf", "none"), "none");
+    EXPECT_FALSE(exists(platform::currentSystemRoot().fontsDir() + "\\system.ttf"));
+}
+
 TEST_F(InstallerE2E, UninstallerWithoutLogSaysSo) {
     const ToolRun none = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi");
     EXPECT_EQ(none.status, 1);
