@@ -893,7 +893,9 @@ bool Installer::Run() {
             threadWake_.wait(hold, [&] { return started_; });
         }
         threadResult_ = CopyThread();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The bars stay full for a moment before the page closes (not when
+        // no page is shown).
+        if (!setup_.Unattended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         finished_ = true;  // the Next command that closes the progress page
     });
     setup_.Pages->RunProgressPage(*this);

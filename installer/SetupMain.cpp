@@ -99,7 +99,9 @@ bool PresetupExtract(TPageDriver& Pages) {
             return false;
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The bar stays at its end for a moment before the window closes; with
+    // nothing shown there is nothing to wait for.
+    if (!SetupState().Unattended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Pages.PresetupClose();
     return true;
 }

@@ -1,10 +1,13 @@
 #include "installer_common/nvIniFile.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,10 +298,14 @@ void TnvIniFile::ReadSections(TStrings& Strings) {
 void TnvIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) {
     const int s = FindSection(Section, false);
     if (s < 0) return;
+    // Names already in Strings, upper-cased, so long sections merge in
+    // linear time.
+    std::unordered_map<std::string, size_t> index;
+    for (size_t i = 0; i < Strings.size(); ++i) index.emplace(AnsiUpperCase(LineName(Strings[i])), i);
     for (const std::string& line : *sections_.GetSection(s)) {
         const std::string name = LineName(line);
-        const int existing = IndexOfName(Strings, name);
-        if (existing >= 0) Strings[existing] = name + "=" + LineValue(line);
+        auto found = index.emplace(AnsiUpperCase(name), Strings.size());
+        if (!found.second) Strings[found.first->second] = name + "=" + LineValue(line);
         else Strings.push_back(line);
     }
 }

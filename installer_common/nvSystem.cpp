@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "installer_common/nvFileUtils.h"
@@ -64,8 +65,43 @@ std::string MakeTempFileName(const std::string& Folder, const std::string& Prefi
     return "";
 }
 
-bool FileInUse(const std::string& Name) {
-    const std::string host = HostPath(Name);
+bool FileInUse(const std::string& Name) { return HostFileInUse(HostPath(Name)); }
+
+bool HostDeleteFile(const std::string& HostName) {
+    // A regular file's attributes live in the file and go with it (a table
+    // line of an old file never matches a new one: it names the inode), and
+    // the host deletes read-only files alike; links keep theirs in the table.
+    struct stat st;
+    if (::lstat(HostName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) HostSetFileAttributes(HostName, 0x80);
+    return ::unlink(HostName.c_str()) == 0;
+}
+
+int HostDeleteUnusedFile(const std::string& HostName) {
+    const size_t slash = HostName.rfind('/');
+    if (slash == std::string::npos) return HostDeleteUnusedFileAt(AT_FDCWD, HostName);
+    const int dir = ::open(slash == 0 ? "/" : HostName.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return errno == ENOENT ? 0 : -1;
+    const int result = HostDeleteUnusedFileAt(dir, HostName.substr(slash + 1));
+    ::close(dir);
+    return result;
+}
+
+int HostDeleteUnusedFileAt(int Folder, const std::string& Name) {
+    const int fd = ::openat(Folder, Name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return 0;
+        // A link (never followed) or a file we may not read: deleted as it is;
+        // a link's attributes live in the table, which drops lines of files gone.
+        return ::unlinkat(Folder, Name.c_str(), 0) == 0 ? 1 : -1;
+    }
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool deleted = !busy && ::unlinkat(Folder, Name.c_str(), 0) == 0;
+    ::close(fd);
+    return deleted ? 1 : -1;
+}
+
+bool HostFileInUse(const std::string& host) {
+    if (host.empty()) return false;
     const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;

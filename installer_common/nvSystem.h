@@ -28,3 +28,13 @@ std::string MakeTempFileName(const std::string& Folder, const std::string& Prefi
 // lock on it), as a running program holds its own file: such a file cannot be
 // replaced or deleted now.
 bool FileInUse(const std::string& Name);
+// The same for a host path.
+bool HostFileInUse(const std::string& HostName);
+// Deletes a host file, read-only or not, with its attributes (a link is
+// deleted, never followed).
+bool HostDeleteFile(const std::string& HostName);
+// Deletes a host file unless it is in use: 1 deleted, 0 not there, -1 in
+// use or not deletable.
+int HostDeleteUnusedFile(const std::string& HostName);
+// The same for Name in the open host folder Folder (a descriptor).
+int HostDeleteUnusedFileAt(int Folder, const std::string& Name);

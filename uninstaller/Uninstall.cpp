@@ -1,6 +1,7 @@
 #include "uninstaller/Uninstall.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,15 +296,49 @@ void Uninstaller::OleServers() {
     }
 }
 
+// Deletes logged files folder by folder: each folder is resolved (a look-up
+// per path element) and opened once, and its files are deleted relative to
+// it. A name whose letter case differs on disk falls back to the full
+// resolution of its path.
+class FolderDeleter {
+public:
+    ~FolderDeleter() {
+        for (auto& f : folders_)
+            if (f.second >= 0) ::close(f.second);
+    }
+    // 1 deleted, 0 not there, -1 in use or not deletable.
+    int Delete(const std::string& win) {
+        const size_t slash = win.rfind('\\');
+        if (slash != std::string::npos) {
+            const std::string folder = AnsiUpperCase(win.substr(0, slash));
+            auto it = folders_.find(folder);
+            if (it == folders_.end()) {
+                const std::string host = HostPath(win.substr(0, slash));
+                const int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                it = folders_.emplace(folder, fd).first;
+            }
+            if (it->second >= 0) {
+                const int result = HostDeleteUnusedFileAt(it->second, win.substr(slash + 1));
+                if (result != 0) return result;
+            }
+        }
+        const std::string host = HostPath(win);
+        return host.empty() ? 0 : HostDeleteUnusedFile(host);
+    }
+
+private:
+    std::map<std::string, int> folders_;  // upper-cased Windows folder -> open host folder (-1: none)
+};
+
 void Uninstaller::Files() {
     const TStrings files = Items("CopyFiles");
     if (files.empty()) return;
     Add(Text(6));
+    FolderDeleter deleter;
     for (const std::string& file : files) {
-        if (Kept(file) || !exists(file)) continue;
-        if (FileInUse(file) || !DeleteFileForce(file)) {
-            if (DeleteOnRestart(file)) needsRestart_ = true;
-        }
+        if (Kept(file)) continue;
+        // A file a program holds cannot go now: it goes at the next restart.
+        if (deleter.Delete(file) < 0 && DeleteOnRestart(file)) needsRestart_ = true;
     }
 }
 
