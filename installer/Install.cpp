@@ -11,7 +11,6 @@
 // cache under logLock.
 #include "installer/Install.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 #include "installer/Pages.h"
 #include "installer/Setup.h"
 #include "installer/Unpack.h"
+#include "installer/nvRegSvr.h"
 #include "installer/nvShellLink.h"
 #include "installer_common/nvFileUtils.h"
 #include "installer_common/nvIniFile.h"
@@ -703,19 +703,12 @@ void Installer::RegisterOleServers() {
     const std::string system = platform::currentSystemRoot().systemDir();
     for (const OleEntry& e : oleServers_) {
         if (e.Now) {
-            bool ok = false;
-            if (void* lib = ::dlopen(HostPath(e.File).c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                using Entry = long (*)();
-                if (auto fn = reinterpret_cast<Entry>(::dlsym(lib, "DllRegisterServer"))) {
-                    fn();
-                    ok = true;
-                }
-                ::dlclose(lib);
-            }
-            if (!ok)
+            if (!CallServerRegistration(e.File, false))
                 ErrorBox("Cannot register OLE server!\r\rAfter install try to register it manually:\r"
                          "regsvr32.exe \"" + e.File + "\"");
         } else {
+            // The program the command names must be there at the next start.
+            InstallRegSvr32();
             RegWriteString(RegFileValuePath(kRunOnceKey, e.File), system + "\\regsvr32.exe /s \"" + e.File + "\"");
         }
         if (e.Log) Log("RegServers", e.File);

@@ -7,9 +7,12 @@
 #include "installer/Msg.h"
 #include "installer/ScriptedPages.h"
 #include "installer/Setup.h"
+#include "installer/nvRegSvr.h"
 #include "installer/SetupMain.h"
 
 int main(int argc, char** argv) {
+    // Installed as the system's "regsvr32.exe", this program registers servers.
+    if (argc > 0 && IsRegSvr32Name(argv[0])) return RegSvr32Main(argc, argv);
     bool unattended = false;
     const int early = ParseSetupArguments(argc, argv, unattended);
     if (early >= 0) return early;

@@ -477,6 +477,34 @@ TEST_F(InstallerE2E, OleServersAndFontsAreRegisteredAndRemoved) {
     EXPECT_FALSE(exists(platform::currentSystemRoot().fontsDir() + "\\system.ttf"));
 }
 
+TEST_F(InstallerE2E, ServerInUseIsRegisteredAtTheNextStart) {
+    std::string script = kScript;
+    script.replace(script.find("[Main]\r\n"), 8, "[Main]\r\nserver.dll=,6\r\n");
+    files_["Presetup/App.ins"] = script;
+    files_["Data/server.dll"] = readFileText(OLE_SERVER_PATH);
+    build();
+    ASSERT_EQ(install().status, 0);
+    const std::string server = host(installDir() + "\\server.dll");
+    ASSERT_EQ(::unlink((server + ".registered").c_str()), 0);
+
+    // Installed again while a program holds the server.
+    const int fd = ::open(server.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const ToolRun run = install();
+    ::close(fd);
+    ASSERT_EQ(run.status, 4) << run.output;
+    EXPECT_FALSE(fs::exists(server + ".registered"));
+    const std::string runOnce = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\'" + installDir() +
+                                "\\server.dll'";
+    EXPECT_EQ(RegReadString(runOnce, ""),
+              systemDir() + "\\regsvr32.exe /s \"" + installDir() + "\\server.dll\"");
+    const ToolRun restart = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot restart");
+    EXPECT_EQ(restart.status, 0) << restart.output;
+    EXPECT_TRUE(fs::exists(server + ".registered")) << restart.output;
+    EXPECT_EQ(RegReadString(runOnce, "gone"), "gone");
+}
+
 TEST_F(InstallerE2E, UninstallerWithoutLogSaysSo) {
     const ToolRun none = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi");
     EXPECT_EQ(none.status, 1);
