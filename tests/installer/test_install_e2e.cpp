@@ -505,6 +505,87 @@ TEST_F(InstallerE2E, ServerInUseIsRegisteredAtTheNextStart) {
     EXPECT_EQ(RegReadString(runOnce, "gone"), "gone");
 }
 
+TEST_F(InstallerE2E, DiskFilesVariantsAndRegistryRules) {
+    std::string script = kScript;
+    script += "[CopyFiles]\r\n";
+    script.replace(script.find("[CopyFiles]\r\n"), 13,
+                   "[CopyFiles]\r\nDisk=%InstallPath%\\extra\r\nOne=%InstallPath%\r\n");
+    script += "[Disk]\r\n%SourcePath%\\extra\\*.txt=,64\r\n"
+              "[One]\r\n%SourcePath%\\notes.doc=,64\r\n"
+              "[DelReg]\r\nGone=HKLM\\SOFTWARE\\Old\r\n[Gone]\r\nTree=\r\nvalue=\r\n";
+    script.replace(script.find("[Keys]\r\n"), 8, "[Keys]\r\nKept=new,32\r\nQuiet=q,1\r\n");
+    files_["Presetup/App.ins"] = script;
+    // Read only on the NT family, where it adds a value.
+    files_["Presetup/Appnt"] = "[AddReg]\r\nNt=HKLM\\SOFTWARE\\Pirkel Test\r\n[Nt]\r\nfamily=nt\r\n";
+    files_["Presetup/App9x"] = "[AddReg]\r\nNine=HKLM\\SOFTWARE\\Pirkel Test\r\n[Nine]\r\nfamily=9x\r\n";
+    build();
+    writeFileText(host("C:\\Setup\\extra\\a.txt"), "disk a");
+    writeFileText(host("C:\\Setup\\extra\\sub\\b.txt"), "disk b");
+    writeFileText(host("C:\\Setup\\extra\\c.bin"), "not matched");
+    writeFileText(host("C:\\Setup\\notes.doc"), "notes");
+    ASSERT_TRUE(RegWriteString("HKLM\\SOFTWARE\\Old\\Tree\\Deep\\x", "1"));
+    ASSERT_TRUE(RegWriteString("HKLM\\SOFTWARE\\Old\\value", "1"));
+    ASSERT_TRUE(RegWriteString("HKLM\\SOFTWARE\\Old\\other", "stays"));
+    ASSERT_TRUE(RegWriteString("HKLM\\SOFTWARE\\Pirkel Test\\Settings\\Kept", "old"));
+    const ToolRun run = install();
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string dir = installDir();
+    EXPECT_EQ(readFileText(host(dir + "\\extra\\a.txt")), "disk a");
+    EXPECT_EQ(readFileText(host(dir + "\\extra\\sub\\b.txt")), "disk b");
+    EXPECT_FALSE(exists(dir + "\\extra\\c.bin"));
+    EXPECT_EQ(readFileText(host(dir + "\\notes.doc")), "notes");  // empty destination: the source's name
+    EXPECT_NE(readFileText(report_).find("Copying a.txt..."), std::string::npos);
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Pirkel Test\\family", ""), "nt");
+    EXPECT_FALSE(RegKeyExists("HKLM\\SOFTWARE\\Old\\Tree"));
+    EXPECT_FALSE(RegValueExists("HKLM\\SOFTWARE\\Old\\value"));
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Old\\other", ""), "stays");
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Pirkel Test\\Settings\\Kept", ""), "old");
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Pirkel Test\\Settings\\Quiet", ""), "q");
+    const std::string log = readFileText(host(dir + "\\install.log"));
+    EXPECT_EQ(log.find("Quiet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Settings\\Kept"), std::string::npos) << log;
+
+    // The user's own value below a key the installer did not create stays;
+    // the value the log does not list (flag 1) stays with it.
+    const ToolRun removed = uninstall();
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(exists(dir + "\\extra"));
+    EXPECT_FALSE(exists(dir + "\\notes.doc"));
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Pirkel Test\\Settings\\Kept", ""), "old");
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Pirkel Test\\Settings\\Quiet", ""), "q");
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Pirkel Test\\family", ""), "");
+}
+
+TEST_F(InstallerE2E, NineXFamilyReadsItsScriptsAndRenamesThroughWininit) {
+    platform::SystemRootSetup nine;
+    nine.version = "95";
+    nine.admin = 1;
+    ASSERT_TRUE(platform::currentSystemRoot().configure(nine));
+    files_["Presetup/Appnt"] = "[AddReg]\r\nNt=HKLM\\SOFTWARE\\Pirkel Test\r\n[Nt]\r\nfamily=nt\r\n";
+    files_["Presetup/App95"] = "[AddReg]\r\nNine=HKLM\\SOFTWARE\\Pirkel Test\r\n[Nine]\r\nfamily=95\r\n";
+    files_["Presetup/App98"] = "[AddReg]\r\nNine=HKLM\\SOFTWARE\\Pirkel Test\r\n[Nine]\r\nfamily=98\r\n";
+    build();
+    ASSERT_EQ(install().status, 0) << readFileText(report_);
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Pirkel Test\\family", ""), "95");
+
+    // A file in use is renamed at restart through wininit.ini.
+    files_["Data/readme.txt"] = "Read me again.";
+    std::string script = kScript;
+    script.replace(script.find("readme.txt=\r\n"), 13, "readme.txt=,2\r\n");
+    files_["Presetup/App.ins"] = script;
+    build();
+    const std::string readme = host(installDir() + "\\readme.txt");
+    const int fd = ::open(readme.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const ToolRun run = install();
+    ::close(fd);
+    EXPECT_EQ(run.status, 4) << run.output;
+    EXPECT_NE(readFileText(host(windowsDir() + "\\wininit.ini")).find("[Rename]"), std::string::npos);
+    const ToolRun restart = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot restart");
+    EXPECT_EQ(restart.status, 0) << restart.output;
+    EXPECT_EQ(readFileText(readme), "Read me again.");
+}
+
 TEST_F(InstallerE2E, UninstallerWithoutLogSaysSo) {
     const ToolRun none = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi");
     EXPECT_EQ(none.status, 1);
