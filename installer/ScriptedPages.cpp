@@ -34,6 +34,9 @@ bool TakeCancelRequest() {
 
 TScriptedPageDriver::TScriptedPageDriver() {
     if (const char* pages = std::getenv("PIRKEL_PAGES")) script_ = SplitTrimmed(pages, ',');
+    // The message window's texts go to the run's report.
+    MessageWindow().Show = [](const std::string& Text) { RunLogLine("message: " + Text); };
+    MessageWindow().Hide = [] {};
 }
 
 std::string TScriptedPageDriver::NextAction(const std::string& Page) {

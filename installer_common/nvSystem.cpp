@@ -26,22 +26,14 @@ std::string RegFileValuePath(const std::string& Key, const std::string& FilePath
     return Key + "\\'" + quoted + "'";
 }
 
-bool IsProtectedRegPath(const std::string& Path) {
-    const TRegPath split = SplitRegPath(Path);
-    if (!split.Supported) return true;
-    if (RegValueExists(Path)) return false;  // a value, never a whole key
-    // The key a deletion removes when no value of that name exists.
-    std::string key = split.Key;
-    if (!split.ValueName.empty()) key += (key.empty() ? "" : "\\") + split.ValueName;
-    int elements = 1;  // the root
-    for (const std::string& part : SplitTrimmed(key, '\\'))
-        if (!part.empty()) ++elements;
-    if (elements < 3) return true;
-    const std::string root = Path.substr(0, Path.find('\\'));
-    for (const char* shared : {kUninstallKey, kSharedDllsKey, kRunOnceKey, kFontsKey}) {
-        const std::string sharedKey = std::string(shared).substr(5);  // without "HKLM\"
-        if (root == "HKLM" && SameText(key, sharedKey)) return true;
-    }
+bool IsProtectedRegKey(const std::string& KeyPath) {
+    TStrings parts;
+    for (const std::string& part : SplitTrimmed(KeyPath, '\\'))
+        if (!part.empty()) parts.push_back(part);
+    if (parts.size() < 3 || !SplitRegPath(KeyPath).Supported) return true;
+    const std::string key = ExcludeTrailingBackslash(KeyPath);
+    for (const char* shared : {kUninstallKey, kSharedDllsKey, kRunOnceKey, kFontsKey})
+        if (SameText(key, shared)) return true;
     return false;
 }
 

@@ -15,9 +15,10 @@ extern const char kFontsKey[];       // HKLM\...\CurrentVersion\Fonts
 // the '\' of the path stay inside the value name.
 std::string RegFileValuePath(const std::string& Key, const std::string& FilePath);
 
-// A registry path the uninstaller must never delete: a root, a key of fewer
-// than three elements, or one of the shared keys above itself.
-bool IsProtectedRegPath(const std::string& Path);
+// A registry key ("ROOT\key\...") the uninstaller must never delete: a
+// root, a key of fewer than three elements, one of the shared keys above
+// itself, or a path of an unknown root.
+bool IsProtectedRegKey(const std::string& KeyPath);
 
 // Creates a new empty file "<first three letters of Prefix><4 hex digits>.tmp"
 // in Folder (a Windows path), as the system makes temporary names, and

@@ -263,10 +263,11 @@ void Uninstaller::Registry() {
             }
             if (!path.empty() && path.back() == '\\') {
                 RegDeleteValue(path);  // the key's default value, never the key
-                continue;
+            } else if (RegValueExists(path)) {
+                RegDeleteValue(path);
+            } else if (!IsProtectedRegKey(path)) {
+                RegDeleteKey(path);  // no such value: the path names a key
             }
-            if (IsProtectedRegPath(path)) continue;
-            RegDelete(path);
         }
     }
     TStrings keys = Items("CreateKeys");
@@ -277,8 +278,7 @@ void Uninstaller::Registry() {
     });
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         const std::string key = ExcludeTrailingBackslash(*it);
-        if (IsProtectedRegPath(key + "\\")) continue;
-        RegDeleteKey(key + "\\");
+        if (!IsProtectedRegKey(key)) RegDeleteKey(key + "\\");  // keys only
     }
 }
 

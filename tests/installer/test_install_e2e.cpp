@@ -586,6 +586,52 @@ TEST_F(InstallerE2E, NineXFamilyReadsItsScriptsAndRenamesThroughWininit) {
     EXPECT_EQ(readFileText(readme), "Read me again.");
 }
 
+TEST_F(InstallerE2E, UninstallerNeverRemovesSharedKeysAndRunsItsPrograms) {
+    // A hand-made log that names what must survive next to what must go.
+    ASSERT_TRUE(RegWriteString("HKLM\\SOFTWARE\\Keep\\Sub\\", "default"));
+    ASSERT_TRUE(RegWriteString("HKLM\\SOFTWARE\\Keep\\Sub\\other", "stays"));
+    ASSERT_TRUE(RegWriteString("HKLM\\SOFTWARE\\Gone\\Deep\\v", "1"));
+    ASSERT_TRUE(RegWriteInteger(sharedValue(), 1));
+    const std::string marker = dir_.path() + "/ran";
+    writeFileText(host("C:\\App\\a=b.txt"), "x");
+    writeFileText(host(windowsDir() + "\\user.ini"), "; the user's comment\r\n[S]\r\nk=1\r\nmine=2\r\n");
+    const std::string log =
+        "[AddReg]\r\nHKLM\\SOFTWARE\\Keep\\Sub\\=default\r\nHKLM\\SOFTWARE=\r\n"
+        "[CreateKeys]\r\nHKLM=\r\nHKLM\\SOFTWARE=\r\n"
+        "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall=\r\n"
+        "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs=\r\n"
+        "HKLM\\SOFTWARE\\Gone=\r\nHKLM\\SOFTWARE\\Gone\\Deep=\r\n"
+        "[AddIni]\r\n" + windowsDir() + "\\user.ini,S,k=1\r\n" + windowsDir() + "\\user.ini,,mine=\r\n"
+        "[CopyFiles]\r\nC:\\App\\a=b.txt=\r\n[CreateDirs]\r\nC:\\App=\r\n"
+        "[PreRunApp]\r\nMissing=C:\\nothing.exe\r\n"
+        "[RunApp]\r\nAfter='/bin/sh','-c \"touch " + marker + "\"'\r\n";
+    writeFileText(host("C:\\App\\install.log"), log);
+    const ToolRun run = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi /S 'C:\\App\\install.log'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(exists("C:\\App"));  // the file with '=' in its name and the folder are gone
+    EXPECT_TRUE(fs::exists(marker)) << "[RunApp] runs after the log is deleted";
+    EXPECT_NE(run.output.find("Application uninstall finished."), std::string::npos) << run.output;
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Keep\\Sub\\", "none"), "none");
+    EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Keep\\Sub\\other", ""), "stays");
+    EXPECT_TRUE(RegKeyExists("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+    EXPECT_TRUE(RegKeyExists("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"));
+    EXPECT_TRUE(RegKeyExists("HKLM\\SOFTWARE\\Microsoft"));
+    EXPECT_FALSE(RegKeyExists("HKLM\\SOFTWARE\\Gone"));
+    const std::string ini = readFileText(host(windowsDir() + "\\user.ini"));
+    EXPECT_EQ(ini.find("k=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("mine=2"), std::string::npos) << ini;
+}
+
+TEST_F(InstallerE2E, UninstallerPreRunAppRefusalRemovesNothing) {
+    writeFileText(host("C:\\App\\file.txt"), "x");
+    writeFileText(host("C:\\App\\install.log"),
+                  "[CopyFiles]\r\nC:\\App\\file.txt=\r\n[PreRunApp]\r\nNo='/bin/sh','-c \"exit 1\"'\r\n");
+    const ToolRun run = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi /S 'C:\\App\\install.log'");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(exists("C:\\App\\file.txt"));
+    EXPECT_TRUE(exists("C:\\App\\install.log"));
+}
+
 TEST_F(InstallerE2E, UninstallerWithoutLogSaysSo) {
     const ToolRun none = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi");
     EXPECT_EQ(none.status, 1);
