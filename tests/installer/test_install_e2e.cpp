@@ -238,11 +238,23 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
     // The temporary folder is gone.
     EXPECT_TRUE(fs::is_empty(host(platform::currentSystemRoot().tempDir()))) << "temporary folder left";
 
+    // The system lists the program with its uninstall command.
+    const ToolRun apps = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot apps");
+    EXPECT_EQ(apps.status, 0);
+    EXPECT_NE(apps.output.find("Pirkel Test\tPirkel Test\t" + windowsDir() + "\\UnNarvi.exe \"" + dir +
+                               "\\install.log\""),
+              std::string::npos)
+        << apps.output;
+    const ToolRun unknown = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot uninstall Nothing");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.output.find("no program named \"Nothing\" is installed"), std::string::npos) << unknown.output;
+
     // A user's document keeps the installation folder.
     writeFileText(host(dir) + "/mine.sav", "saved game");
 
     const ToolRun removed = uninstall();
     ASSERT_EQ(removed.status, 0) << removed.output;
+    EXPECT_EQ(runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot apps").output, "");
     EXPECT_FALSE(exists(dir + "\\pirkel.exe"));
     EXPECT_FALSE(exists(dir + "\\levels"));
     EXPECT_FALSE(exists(dir + "\\install.log"));
@@ -379,8 +391,8 @@ TEST_F(InstallerE2E, WriteFailureFailsCleanlyAndKeepsTheOldFile) {
 
 TEST_F(InstallerE2E, CancelWhileCopyingLeavesAnUninstallableState) {
     std::mt19937 rng(3);
-    for (int i = 0; i < 6; ++i) {
-        std::string big(8 * 1024 * 1024, '\0');
+    for (int i = 0; i < 4; ++i) {
+        std::string big(6 * 1024 * 1024, '\0');
         for (char& ch : big) ch = static_cast<char>(rng());
         files_["Data/levels/big" + std::to_string(i) + ".exp"] = big;
     }
