@@ -225,8 +225,10 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
     EXPECT_EQ(shortcut.IconIndex, 1);
     EXPECT_EQ(shortcut.HotKey, 1616);
     const ToolRun lnk = runTool("lnkinfo '" + host(link) + "'");
-    if (lnk.status == 0) {
-        EXPECT_NE(lnk.output.find("pirkel.exe"), std::string::npos) << lnk.output;
+    if (lnk.status == 0) {  // lnkinfo (liblnk-utils) reads it as the shell would
+        EXPECT_NE(lnk.output.find("Local path\t\t\t: " + dir + "\\pirkel.exe"), std::string::npos) << lnk.output;
+        EXPECT_NE(lnk.output.find("Command line arguments\t\t: -w"), std::string::npos) << lnk.output;
+        EXPECT_NE(lnk.output.find("Working directory\t\t: " + dir), std::string::npos) << lnk.output;
     }
 
     // The log.
