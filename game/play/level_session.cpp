@@ -1,9 +1,8 @@
 #include "game/play/level_session.h"
 
-#include "game/frontend/stories.h"
 #include "game/render/gl_draw.h"
 #include "game/render/text.h"
-#include "game/shell/game.h"
+#include "game/shell/game_state.h"
 #include "game/shell/renderer.h"
 
 namespace {
@@ -13,11 +12,11 @@ const LevelInfo kLevels[3] = {{"level1.exp", 4}, {"level2.exp", 5}, {"level3.exp
 // "TöLTéS..."
 const char kLoading[] = "T\xF6LT\xE9S...";
 
-void drawLoadingScreen(Game& game) {
+void drawLoadingScreen(GameState& game) {
     Renderer& renderer = *game.renderer;
     gfx::clear();
     gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f);
-    loadingFrame(game, 0.0f, 1.0f);
+    game.runModeFrame(kModeLoading, 0.0f, 1.0f, false);
     drawText(renderer, 0, 0, 500, 40, 40, kLoading, true, 0.0f);
 }
 
@@ -29,7 +28,9 @@ const LevelInfo& levelInfo(int32_t index) {
     return kLevels[index];
 }
 
-void startLevel(Game& game, int32_t index) {
+void startLevel(GameState& game, int32_t index) {
+    game.destroyLevel();
+    game.dialogue.reset();  // panel, speech timer and key items start from nothing
     game.levelIndex = index;
     if (game.availableLevels < index + 1) game.availableLevels = index + 1;
     game.gameInProgress = true;

@@ -180,7 +180,12 @@ public:
     uint32_t textureSet = 0;          // texture set of the loading scene used by its animations
     float timeBudget = 0.0f;          // seconds left to spend in this frame
     std::vector<CollisionBox> localBoxes;  // centre-relative, from the file
+    // World boxes: the local boxes turned with the figure about its centre and
+    // placed at its position, refreshed each time the figure is drawn (a figure
+    // not drawn keeps its last ones). Collision and contact tests must ignore
+    // them until `drawnOnce` is set: a figure never drawn has none yet.
     std::vector<CollisionBox> worldBoxes;  // rotated and placed; refreshed by drawing
+    bool drawnOnce = false;           // drawn at least once: worldBoxes are valid
     uint32_t layer = 0;               // drawing layer 0 .. 9
     float opacity = 1.0f;             // multiplies the drawing alpha
     float fadeRate = 0.0f;            // opacity change per second; 0 when not fading

@@ -73,13 +73,14 @@ public:
         std::memcpy(&v, &bits, 4);
         return v;
     }
-    // A 16-byte name; the NUL must lie inside the field.
+    // A 16-byte name field: the name ends at the first NUL, and a field
+    // without one holds a name of all 16 bytes ("ITEM_FOAGASKEREK" needs them).
     std::string name() {
         char field[16];
         bytes(field, 16);
         const void* nul = std::memchr(field, 0, 16);
-        if (!nul) damaged("a name without its terminating NUL");
-        return std::string(field, static_cast<const char*>(nul) - field);
+        const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : sizeof field;
+        return std::string(field, length);
     }
 
 private:

@@ -216,6 +216,11 @@ void Window::pumpEvents() {
                     if (code != 0) keyboard_.pushKey(code, event.type == SDL_KEYDOWN);
                 }
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION: gamepads_.handleEvent(event, keyboard_); break;
             case SDL_QUIT: messages_.push_back({MessageKind::Close, 0}); break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {

@@ -4,7 +4,8 @@
 //
 // Keyboard events do not go through the message queue: every pump hands them
 // straight to the keyboard device, as a buffered input device receives keys
-// independently of the window's message handling.
+// independently of the window's message handling. Game controller events go
+// the same way, through the gamepads, which press keys on that device.
 //
 // Frame limiter: SDL's buffer swap does not wait for the display here, so
 // swap() holds frames to the display rate (60 Hz unless PIRKEL_FPS says
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gamepad/gamepads.h"
 #include "platform/keys/keyboard_device.h"
 #include "platform/timer/timer_queue.h"
 
@@ -95,6 +97,8 @@ public:
 
     // The system keyboard as seen from this window (buffered, acquired while in the foreground).
     KeyboardDevice& keyboard() { return keyboard_; }
+    // The game controllers, acting on the keyboard (started by the game).
+    Gamepads& gamepads() { return gamepads_; }
 
     // Posts a message as if the host had sent it (scripted runs, tests).
     void postMessage(const WindowMessage& message) { messages_.push_back(message); }
@@ -129,6 +133,7 @@ private:
     std::deque<WindowMessage> messages_;  // pending window messages
     TimerQueue timers_;                // window timers
     KeyboardDevice keyboard_;          // the system keyboard
+    Gamepads gamepads_;                // game controllers pressing keys on keyboard_
 };
 
 }  // namespace platform

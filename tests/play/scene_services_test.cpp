@@ -81,3 +81,19 @@ TEST_F(SceneServices, WaveImagesBecomeEffects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneServices, ScriptActionsBindToTheGamesDialogueState) {
+    game::DialogueState dialogue;
+    game::GameSceneResources withDialogue(renderer, sound, &dialogue);
+    const game::ScriptActionFn open = withDialogue.bindScriptAction("init text");
+    ASSERT_TRUE(open);
+    open(0.25f);
+    EXPECT_EQ(dialogue.overlayFade, 0.25f);
+    EXPECT_FALSE(withDialogue.bindScriptAction("no such action"));
+    game::GameSceneResources without(renderer, sound);
+    EXPECT_FALSE(without.bindScriptAction("init text")) << "no dialogue state: nothing is bound";
+}
+
+}  // namespace

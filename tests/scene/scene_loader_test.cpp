@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "game/scene/scene.h"
 #include "tests/scene/fixtures.h"
@@ -307,6 +308,59 @@ TEST(SceneLoader, CreaturesByPartWallsAndZones) {
 
 // Every damaged file is refused with a message, and the scene keeps only the
 // records completed before the damage.
+// A name field without a NUL holds a name of all 16 bytes, in every record
+// that has names; the writer writes such names and refuses longer ones.
+TEST(SceneLoader, NamesOfSixteenBytesFillTheField) {
+    const std::string sixteen = "ITEM_FOAGASKEREK";
+    ASSERT_EQ(sixteen.size(), 16u);
+    scenewriter::HeaderRecord h;
+    h.name = "SCENE_NAME_16_CH";
+    h.variables = {{sixteen, 0.0f}, {"ZONE_NAME_16_CHR", 0.0f}};
+    FigureRecord item = scenewriter::makeFigure(sixteen, 10, 20);
+    item.variables.push_back({"FIGURE_VAR_16_CH", 2.0f});
+    scenewriter::StateData act;
+    act.kind = 5;
+    act.name = "ACTION_NAME_16_C";
+    scenewriter::StateData set;
+    set.kind = 4;
+    set.a = 2;
+    set.name = "ASSIGNED_VAR_16C";
+    scenewriter::ConnectionData c = scenewriter::connectTo(1, 2);
+    c.groups[0] = {{"CONDITION_VAR_16", 1, 0.0f}};
+    act.connections = {c};
+    item.states = {act, set};
+    scenewriter::ZonesRecord zones;
+    zones.zones = {{0, 0, 10, 10, "ZONE_NAME_16_CHR"}};
+    PlacedRecord placed;
+    placed.name = "0_CREATURE_16_CH";
+    placed.creatureKind = 1;
+    Loaded l(scenetest::sceneOf({h, scenetest::texturesWithFrames(1), item, zones, placed}));
+    ASSERT_TRUE(l.ok) << l.messages;
+    EXPECT_EQ(l.scene.name, "SCENE_NAME_16_CH");
+    EXPECT_NE(l.scene.variables.lookup(sixteen), nullptr);
+    const game::Figure& f = *l.scene.figures.at(0);
+    EXPECT_EQ(f.name, sixteen);
+    ASSERT_EQ(l.scene.items.size(), 1u);
+    EXPECT_EQ(l.scene.items[0], &f);
+    EXPECT_EQ(f.value("FIGURE_VAR_16_CH"), 2.0f);
+    EXPECT_EQ(static_cast<const game::ScriptActionState&>(*f.states[0]).actionName, "ACTION_NAME_16_C");
+    EXPECT_EQ(f.states[0]->connections->connections.at(0).groups[0].at(0).variable, "CONDITION_VAR_16");
+    EXPECT_EQ(static_cast<const game::MotionState&>(*f.states[1]).variable, "ASSIGNED_VAR_16C");
+    EXPECT_EQ(l.scene.triggerZones.at(0).name, "ZONE_NAME_16_CHR");
+    EXPECT_EQ(l.scene.creatures.at(0)->name, "0_CREATURE_16_CH");
+
+    // A 16-byte name fills its field exactly: the file is as long as with a short name.
+    scenewriter::HeaderRecord shortName = h;
+    shortName.name = "S";
+    EXPECT_EQ(scenewriter::writePlain(scenetest::sceneOf({h})).size(),
+              scenewriter::writePlain(scenetest::sceneOf({shortName})).size());
+
+    h.name = sixteen + "X";
+    EXPECT_THROW(scenewriter::writePlain(scenetest::sceneOf({h})), std::length_error);
+    item.name = sixteen + "X";
+    EXPECT_THROW(scenewriter::writePacked(scenetest::sceneOf({item})), std::length_error);
+}
+
 TEST(SceneLoader, DamagedFilesAreRefused) {
     auto base = [] {
         return std::vector<Record>{scenewriter::HeaderRecord{}, scenetest::texturesWithFrames(2),
@@ -365,8 +419,6 @@ TEST(SceneLoader, DamagedFilesAreRefused) {
                          r.push_back(scenetest::texturesWithFrames(1));
                          return scenetest::sceneOf(r);
                      }(), "second texture"});
-    cases.push_back({"name without NUL", withFigure([](FigureRecord& f) { f.name = "ABCDEFGHIJKLMNOP"; }),
-                     "NUL"});
     cases.push_back({"no states", withFigure([](FigureRecord& f) { f.states.clear(); }), "no states"});
     cases.push_back({"initial state out of range", withFigure([](FigureRecord& f) { f.initialState = 1; }),
                      "initial state"});

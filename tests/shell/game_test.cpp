@@ -100,6 +100,41 @@ TEST_F(GameShell, EscapeRules) {
     EXPECT_EQ(game->mode, kModeQuit) << "in the credits Escape is any key: they end in their return mode, not in level play";
 }
 
+// Losing the focus in level play opens the in-game menu as Escape would; in
+// every other mode the game runs on untouched, and getting the focus back
+// resumes nothing by itself.
+TEST_F(GameShell, FocusLossPausesLevelPlayOnly) {
+    const struct {
+        int32_t mode;      // mode running when the focus goes
+        int32_t expected;  // mode after the next frame
+    } cases[] = {
+        {kModeLevelPlay, kModeInGameMenu}, {kModeMainMenu, kModeMainMenu},     {kModeInGameMenu, kModeInGameMenu},
+        {kModeSettings, kModeSettings},    {kModeVolume, kModeVolume},         {kModeCredits, kModeCredits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        changeFocus(true);
+        run(1, 0.0f);
+        game->gameInProgress = true;
+        game->setMode(c.mode);
+        run(3, 0.1f);
+        ASSERT_EQ(game->mode, c.mode);
+        const float idle = game->idleTimer;
+        changeFocus(false);
+        run(1, 0.1f);
+        EXPECT_EQ(game->mode, c.expected);
+        if (c.mode != c.expected) {
+            EXPECT_EQ(game->previousMode, c.mode) << "the menu fades in over the level";
+        }
+        run(5, 0.1f);
+        EXPECT_EQ(game->mode, c.expected) << "the menus keep running without the focus";
+        EXPECT_GT(game->idleTimer, idle) << "time goes on";
+        changeFocus(true);
+        run(2, 0.1f);
+        EXPECT_EQ(game->mode, c.expected) << "the focus coming back resumes nothing";
+    }
+}
+
 struct UnlockCase {
     const char* typed;      // keys pressed one after the other, each released before the next
     int32_t progress;       // unlockProgress afterwards

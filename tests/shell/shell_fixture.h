@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <memory>
 #include <string>
 
-#include "game/shell/game.h"
+#include "game/app/game.h"
 #include "game/shell/renderer.h"
 #include "platform/keys/keyboard_device.h"
 #include "tests/common/test_support.h"
@@ -38,6 +40,19 @@ protected:
 
     void press(const char* key) { device().pushKey(platform::scanCodeFromName(key), true); }
     void release(const char* key) { device().pushKey(platform::scanCodeFromName(key), false); }
+
+    // Sends the window a focus change as the host would, and lets the window
+    // layer turn it into its message and dispatch it, as the main loop does.
+    void changeFocus(bool gained) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        platform::Window& window = renderer->window;
+        window.pumpEvents();
+        platform::WindowMessage message;
+        while (window.takeMessage(message)) window.dispatch(message);
+    }
 
     // Runs `count` frames of `dt` seconds; true when the game asked to end.
     bool run(int count, float dt) {

@@ -1,27 +1,29 @@
-#include "game/shell/game.h"
+#include "game/shell/game_state.h"
 
-#include "game/frontend/menus.h"
-#include "game/frontend/stories.h"
-#include "game/play/level_session.h"
 #include "game/render/gl_draw.h"
 #include "game/render/menu_textures.h"
+#include "game/shell/pad_settings.h"
 #include "game/shell/renderer.h"
 #include "game/shell/settings.h"
 
-Game::Game() = default;
+GameState::GameState() = default;
 
-Game::~Game() {
-    // Owned subsystems go in a fixed order: the music stream first (its worker
-    // thread uses the sound device), then the keyboard, the effects and the sound system.
+GameState::~GameState() {
+    // Owned subsystems go in a fixed order: the level scene (its sounds are
+    // effects of the sound system), the music stream (its worker thread uses
+    // the sound device), then the keyboard, the effects and the sound system.
+    levelScene.reset();
     music.musicStream.reset();
     keyboard.reset();
     for (auto& effect : menuSounds.slots) effect.reset();
     sound.reset();
 }
 
-void Game::init(platform::Window& window) {
+void GameState::init(platform::Window& window) {
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
+    // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
+    window.gamepads().start(loadPadMapping());
     sound = std::make_unique<game::SoundSystem>();
     sound->setUp(window.timers());
 
@@ -47,7 +49,7 @@ void Game::init(platform::Window& window) {
 
     loadMenuTextures();
     loadMenuSounds();
-    fillCreditsTable(*this);
+    loadScreenData();
 
     game::setMusicNames(music);
 
@@ -57,7 +59,7 @@ void Game::init(platform::Window& window) {
     previousMode = kModeNone;
 }
 
-bool Game::frame(float dt) {
+bool GameState::frame(float dt) {
     if (keyboard) keyboard->poll();
     if (skipNextDelta) {
         skipNextDelta = false;
@@ -118,65 +120,7 @@ bool Game::frame(float dt) {
     return false;
 }
 
-void Game::runModeFrame(int32_t m, float dt, float opacity, bool current) {
-    switch (m) {
-        case kModeIntro:
-        case kModeOutro: storyFrame(*this, dt, opacity); break;
-        case kModeMainMenu:
-            mainMenuFrame(*this, dt, opacity);
-            // The unlock sequence is typed on the main menu, after the menu's own work.
-            if (current && mode == kModeMainMenu) unlockSequenceStep();
-            break;
-        case kModeSettings: settingsFrame(*this, dt, opacity); break;
-        case kModeVolume: volumeFrame(*this, dt, opacity); break;
-        case kModeVideo: videoFrame(*this, dt, opacity); break;
-        case kModeInGameMenu: inGameMenuFrame(*this, dt, opacity); break;
-        case kModeCredits: creditsFrame(*this, dt, opacity); break;
-        case kModeLevelChoice: levelChoiceFrame(*this, dt, opacity); break;
-        case kModeLevelPlay:
-            if (current) levelPlayFrame(dt, opacity);
-            break;
-        case kModeGameOver: gameOverFrame(*this, dt, opacity); break;
-        case kModeLoading: loadingFrame(*this, dt, opacity); break;
-        default: break;
-    }
-}
-
-void Game::levelPlayFrame(float dt, float opacity) {
-    const int32_t result = levelSceneFrame(dt, opacity);
-    if (result == 1) {
-        if (levelIndex >= 2) {
-            setMode(kModeOutro);
-            gameCompleted = true;
-            gameInProgress = false;
-        } else {
-            startLevel(levelIndex + 1);
-        }
-        return;
-    }
-    if (result == 2) {
-        gameInProgress = false;
-        setMode(kModeGameOver);
-        return;
-    }
-    if (keyboard->isDown(kKeyPadPlus)) {
-        renderer->zoomOut(dt);
-    } else {
-        renderer->zoomIn(dt);
-    }
-    if (unlockProgress == 6 && keyboard->isDown(kKeyG)) {
-        // Free flight flips once per press; it belongs to the hero controller of a running level.
-        toggleKeyHeld = true;
-    } else {
-        toggleKeyHeld = false;
-    }
-    if (keyboard->isDown(kKeyEscape) && !keyHeld) {
-        setMode(kModeInGameMenu);
-        keyHeld = true;
-    }
-}
-
-void Game::unlockSequenceStep() {
+void GameState::unlockSequenceStep() {
     if (!keyboard->anyDown()) {
         unlockKeyHeld = false;
         return;
@@ -192,7 +136,7 @@ void Game::unlockSequenceStep() {
     unlockKeyHeld = true;
 }
 
-void Game::advanceItemGlow(float dt) {
+void GameState::advanceItemGlow(float dt) {
     for (int i = 0; i < 32; ++i) {
         if (i == selectedItem) {
             if (itemGlow[i] < 1.0f) itemGlow[i] += dt;
@@ -205,49 +149,15 @@ void Game::advanceItemGlow(float dt) {
     }
 }
 
-void Game::setMode(int32_t m) {
+void GameState::setMode(int32_t m) {
     previousMode = mode;
     mode = m;
     // A change in the middle of a fade continues from the weight already on screen.
     fade = 1.0f - fade;
-    switch (m) {
-        case kModeIntro: startStory(*this, Story::Intro); break;
-        case kModeOutro: startStory(*this, Story::Outro); break;
-        case kModeMainMenu:
-            gameCompleted = false;
-            idleTimer = 0.0f;
-            selectMusic(3);
-            selectedItem = 1;
-            break;
-        case kModeSettings:
-            if (music.musicNumber < 3 || music.musicNumber > 6) selectMusic(3);
-            selectedItem = 4;
-            break;
-        case kModeVolume:
-            selectedItem = 13;
-            volumeEditing = false;
-            loadVolumePictures(*this);
-            skipNextDelta = true;
-            break;
-        case kModeVideo: selectedItem = 7; break;
-        case kModeInGameMenu: selectedItem = 0; break;
-        case kModeCredits: startCredits(*this); break;
-        case kModeLevelChoice:
-            selectMusic(3);
-            selectedItem = 17;
-            loadLevelPictures(*this);
-            gameInProgress = false;
-            break;
-        case kModeGameOver:
-            gameOverTimer = 8.0f;
-            loadGameOverPictures(*this);
-            skipNextDelta = true;
-            break;
-        default: break;
-    }
+    enterMode(m);
 }
 
-void Game::saveSettings() {
+void GameState::saveSettings() {
     WriteSetting("xres", renderer->width);
     WriteSetting("yres", renderer->height);
     WriteSetting("bitdepth", static_cast<int32_t>(renderer->bitDepth));
@@ -257,7 +167,7 @@ void Game::saveSettings() {
     if (unlockProgress != 6) WriteSetting("availlevel", availableLevels);
 }
 
-void Game::loadMenuTextures() {
+void GameState::loadMenuTextures() {
     const struct {
         int slot;
         const char* name;
@@ -267,22 +177,38 @@ void Game::loadMenuTextures() {
     for (const auto& p : pictures) loadMenuTexture(menuTextures, p.slot, p.name);
 }
 
-void Game::loadMenuSounds() { game::loadMenuSounds(menuSounds, *sound); }
-void Game::playMenuSound(int32_t slot) { menuSounds.play(slot); }
-void Game::applyVolume(bool forMusic, int32_t volume) {
+void GameState::loadMenuSounds() { game::loadMenuSounds(menuSounds, *sound); }
+void GameState::playMenuSound(int32_t slot) { menuSounds.play(slot); }
+void GameState::applyVolume(bool forMusic, int32_t volume) {
     if (forMusic) {
         sound->setMusicVolume(volume);
     } else {
         sound->setEffectVolume(volume);
     }
 }
-void Game::selectMusic(int32_t number) { game::selectMusic(music, *sound, number); }
-void Game::completeMusicChange() { game::completeMusicChange(music, *sound); }
-void Game::startLevel(int32_t index) { ::startLevel(*this, index); }
-void Game::destroyLevel() {}
-void Game::drawLevelScene(float dt, float opacity) { levelSceneFrame(dt, opacity); }
-int32_t Game::levelSceneFrame(float dt, float opacity) {
-    (void)dt;
-    (void)opacity;
-    return 0;
+void GameState::selectMusic(int32_t number) { game::selectMusic(music, *sound, number); }
+void GameState::completeMusicChange() { game::completeMusicChange(music, *sound); }
+void GameState::destroyLevel() {
+    levelScene.reset();
+    lastSceneResult = 0;
 }
+void GameState::setLevelScene(std::unique_ptr<game::Scene> scene) {
+    destroyLevel();
+    levelScene = std::move(scene);
+    if (levelScene) {
+        levelScene->dialogue = &dialogue;
+        levelScene->hudTextures = &menuTextures;
+    }
+}
+void GameState::drawLevelScene(float dt, float opacity) { levelSceneFrame(dt, opacity); }
+int32_t GameState::levelSceneFrame(float dt, float opacity) {
+    if (!levelScene) return 0;
+    lastSceneResult = levelScene->frame(dt, opacity, *renderer);
+    return lastSceneResult;
+}
+
+// Without the layer above no mode has work, set-up or data, and no level starts.
+void GameState::runModeFrame(int32_t, float, float, bool) {}
+void GameState::startLevel(int32_t) {}
+void GameState::enterMode(int32_t) {}
+void GameState::loadScreenData() {}

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "game/app/game.h"
 #include "game/render/gl_draw.h"
 #include "game/render/text.h"
-#include "game/shell/game.h"
 #include "game/shell/renderer.h"
 #include "game/shell/run_options.h"
 #include "game/shell/screenshot.h"
@@ -81,12 +81,22 @@ int runGame(const RunOptions& options) {
 
     // Scripted keys arrive while the window is active.
     window.keyboard().setForeground(true);
+    // A script that presses controller buttons plugs in a virtual controller.
+    platform::VirtualPad pad;
+    if (script.usesPad()) {
+        const char* reason = "";
+        if (!window.gamepads().started() || !pad.plug(reason)) {
+            std::fprintf(stderr, "pirkel: cannot plug in a virtual gamepad for the input script: %s\n", reason);
+            return 2;
+        }
+    }
 
     int64_t frame = 0;
     size_t shotIndex = 0;
     double virtualMs = 0.0;
     uint32_t t0 = window.ticks();
     while (!renderer->quit) {
+        script.feedPad(frame, pad);
         window.pumpEvents();
         script.feed(frame, window.keyboard());
         platform::WindowMessage message;
@@ -125,6 +135,7 @@ int runGame(const RunOptions& options) {
         ++frame;
         if (options.frames >= 0 && frame >= options.frames) break;
     }
+    pad.unplug();
     game.reset();
     renderer->shutdown();
     renderer.reset();
