@@ -646,6 +646,16 @@ TEST_F(InstallerE2E, UninstallerPreRunAppRefusalRemovesNothing) {
     EXPECT_TRUE(exists("C:\\App\\install.log"));
 }
 
+TEST_F(InstallerE2E, InstallerWithoutArchiveSaysSoAndCleansUp) {
+    const ToolRun run = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/Narvi /S");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("It's a not Narv ZIP archive!"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_empty(host(platform::currentSystemRoot().tempDir())));
+    const ToolRun help = runTool(binDir() + "/Narvi --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("3 cancelled while copying"), std::string::npos) << help.output;
+}
+
 TEST_F(InstallerE2E, UninstallerWithoutLogSaysSo) {
     const ToolRun none = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi");
     EXPECT_EQ(none.status, 1);

@@ -67,6 +67,23 @@ TEST(InstallVersions, VersionTextsPackIntoTwoWords) {
     }
 }
 
+TEST(InstallRunProgram, FieldsQuotesAndResults) {
+    testing_support::TempFolder dir;
+    const struct {
+        std::string line;
+        bool wait;
+        int result;
+    } cases[] = {
+        {"'/bin/sh','-c \"exit 3\"'", true, 3},
+        {"\"/bin/sh\",'-c \"exit 0\"'", true, 0},
+        {"/bin/sh,'-c \"exit 3\"'", false, 0},        // without waiting there is no exit code
+        {"'/no/such/program'", true, -1},
+        {"'/bin/sh','-c \"pwd > out.txt\"','" + dir.path() + "',0", true, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunProgram(c.line, c.wait), c.result) << c.line;
+    EXPECT_EQ(testing_support::readFileText(dir.path() + "/out.txt"), dir.path() + "\n");
+}
+
 TEST(InstallProgress, ZeroTotalShowsFull) {
     EXPECT_EQ(ProgressPercent(0, 0), 100);
     EXPECT_EQ(ProgressPercent(5, 0), 100);
