@@ -5,6 +5,7 @@
 
 #include "installer/Common.h"
 #include "installer/Msg.h"
+#include "installer/PageRules.h"
 #include "installer/Setup.h"
 #include "installer_common/nvFileUtils.h"
 #include "platform/msgbox/msgbox.h"
@@ -78,6 +79,8 @@ bool TScriptedPageDriver::RunSequence(const TStrings& Sequence) {
         std::string action = NextAction(page);
         if (TakeCancelRequest()) action = "CANCEL";
         RunLogLine("page " + page + (action.empty() ? std::string() : " " + action));
+        if (SameText(page, "DLG_README") || SameText(page, "DLG_LICENSE"))
+            RunLogLine("shows " + PageTextFile(SameText(page, "DLG_README") ? "Readme" : "License"));
         if (action == "NO" && SameText(page, "DLG_LICENSE")) {
             // Refusing the licence ends the set-up without the question.
             cancelled_ = true;

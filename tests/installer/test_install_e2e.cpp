@@ -123,6 +123,7 @@ protected:
             {"Presetup/Enu.lng", kLanguage},
             {"Presetup/App.ins", kScript},
             {"Presetup/License.txt", "Use it well."},
+            {"Presetup/License.Fra", "Utilisez-le bien."},
             {"Data/pirkel.exe", std::string(5000, 'p')},
             {"Data/readme.txt", "Read me."},
             {"Data/lib.dll", versionBlock(0x00010000, 0x00000001)},
@@ -198,6 +199,8 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
     EXPECT_TRUE(exists(sharedFile()));
     EXPECT_FALSE(exists(dir + "\\unlisted.bin"));
     const std::string report = readFileText(report_);
+    EXPECT_NE(report.find("shows C:\\Documents and Settings"), std::string::npos) << report;
+    EXPECT_NE(report.find("\\License.txt"), std::string::npos) << report;
     EXPECT_NE(report.find("Skipping unlisted.bin..."), std::string::npos) << report;
     EXPECT_NE(report.find("Extracting level2.exp..."), std::string::npos) << report;
 

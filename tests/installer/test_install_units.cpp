@@ -4,6 +4,7 @@
 
 #include "installer/Install.h"
 #include "installer/Msg.h"
+#include "installer/PageRules.h"
 #include "installer/Pages.h"
 #include "installer/nvShellLink.h"
 #include "installer_common/nvFields.h"
@@ -82,6 +83,20 @@ TEST(InstallRunProgram, FieldsQuotesAndResults) {
     };
     for (const auto& c : cases) EXPECT_EQ(RunProgram(c.line, c.wait), c.result) << c.line;
     EXPECT_EQ(testing_support::readFileText(dir.path() + "/out.txt"), dir.path() + "\n");
+}
+
+TEST(InstallPages, PlacementModes) {
+    const struct {
+        int mode, area, size, at;
+    } cases[] = {
+        {0, 1600, 600, 100}, {1, 1600, 600, 500}, {2, 1600, 600, 900}, {3, 1600, 600, 0}, {-1, 1600, 600, 0},
+    };
+    for (const auto& c : cases) {
+        int x = -1, y = -1;
+        PagePosition(c.mode, c.mode, c.area, c.area, c.size, c.size, x, y);
+        EXPECT_EQ(x, c.at) << "mode " << c.mode;
+        EXPECT_EQ(y, c.at) << "mode " << c.mode;
+    }
 }
 
 TEST(InstallProgress, ZeroTotalShowsFull) {
