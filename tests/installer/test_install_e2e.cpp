@@ -305,6 +305,32 @@ TEST_F(InstallerE2E, VersionConflictsAnsweredEachWay) {
     }
 }
 
+TEST_F(InstallerE2E, ToAllAnswersAreAskedOnce) {
+    std::string script = kScript;
+    script.replace(script.find("lib.dll=\r\n"), 10, "lib.dll=\r\nlib2.dll=\r\n");
+    files_["Presetup/App.ins"] = script;
+    std::string config = kConfig;
+    config += "lib2.dll=1.0.0.1\r\n";
+    files_["Presetup/Narvi.ini"] = config;
+    files_["Data/lib2.dll"] = versionBlock(0x00010000, 0x00000001);
+    build();
+    for (const char* answer : {"notoall", "yestoall"}) {
+        SCOPED_TRACE(answer);
+        const std::string newer = versionBlock(0x00020000, 0);
+        writeFileText(host(installDir() + "\\lib.dll"), newer);
+        writeFileText(host(installDir() + "\\lib2.dll"), newer);
+        const ToolRun run = install("", "PIRKEL_ANSWERS=" + std::string(answer) + ",no");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const size_t first = run.output.find("File version conflict");
+        ASSERT_NE(first, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("File version conflict", first + 1), std::string::npos) << run.output;
+        const bool replaced = std::string(answer) == "notoall";
+        EXPECT_EQ(readFileText(host(installDir() + "\\lib.dll")) != newer, replaced);
+        EXPECT_EQ(readFileText(host(installDir() + "\\lib2.dll")) != newer, replaced);
+        fs::remove_all(host(installDir()));
+    }
+}
+
 TEST_F(InstallerE2E, FileInUseIsReplacedAtRestart) {
     build();
     ASSERT_EQ(install().status, 0);
