@@ -334,12 +334,31 @@ void Uninstaller::Files() {
     const TStrings files = Items("CopyFiles");
     if (files.empty()) return;
     Add(Text(6));
-    FolderDeleter deleter;
-    for (const std::string& file : files) {
-        if (Kept(file)) continue;
-        // A file a program holds cannot go now: it goes at the next restart.
-        if (deleter.Delete(file) < 0 && DeleteOnRestart(file)) needsRestart_ = true;
-    }
+    // Two workers share the files by folder (each folder is one worker's, so
+    // each opens it once); the files that must wait for the restart are
+    // recorded afterwards, in log order.
+    const unsigned workers = files.size() >= 512 ? 2 : 1;
+    std::vector<std::vector<size_t>> busy(workers);
+    auto work = [&](unsigned worker) {
+        FolderDeleter deleter;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string& file = files[i];
+            const size_t slash = file.rfind('\\');
+            const std::string folder = AnsiUpperCase(file.substr(0, slash == std::string::npos ? 0 : slash));
+            if (std::hash<std::string>()(folder) % workers != worker || Kept(file)) continue;
+            // A file a program holds cannot go now: it goes at the next restart.
+            if (deleter.Delete(file) < 0) busy[worker].push_back(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
+    work(0);
+    for (std::thread& t : threads) t.join();
+    std::vector<size_t> later;
+    for (const auto& list : busy) later.insert(later.end(), list.begin(), list.end());
+    std::sort(later.begin(), later.end());
+    for (size_t i : later)
+        if (DeleteOnRestart(files[i])) needsRestart_ = true;
 }
 
 void Uninstaller::Folders() {
