@@ -507,7 +507,7 @@ bool Installer::CopyOne(const std::string& Name, bool FromDisk, const std::strin
         });
         if (!ok) archive_.reset();  // the archive stays on the entry: nothing further is read
     }
-    const std::string tempHost = HostPath(Written);
+    const std::string tempHost = HostPathForChange(Written, false);
     if (!ok || cancel_) {
         ::unlink(tempHost.c_str());
         return false;
@@ -516,7 +516,13 @@ bool Installer::CopyOne(const std::string& Name, bool FromDisk, const std::strin
         UsedTemp = true;
         return true;
     }
-    const std::string destHost = HostPath(Dest);
+    // The new file replaces whatever name Dest is (a link included), never
+    // a file a link points at, and never outside the system root.
+    const std::string destHost = HostPathForChange(Dest, false);
+    if (destHost.empty()) {
+        ::unlink(tempHost.c_str());
+        return false;
+    }
     struct stat st;
     if (::lstat(destHost.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) HostSetFileAttributes(destHost, 0x80);
     if (::rename(tempHost.c_str(), destHost.c_str()) != 0) {
@@ -649,14 +655,16 @@ bool Installer::InstallUninstaller() {
         const std::string temp = MakeTempFileName(windows, "UnNarvi");
         bool ok = !temp.empty() && CopyFileWithProgress(source, temp, nullptr, false);
         if (ok) {
-            ::chmod(HostPath(temp).c_str(), 0755);
-            if (!FileInUse(target) && ::rename(HostPath(temp).c_str(), HostPath(target).c_str()) == 0) {
+            const std::string tempHost = HostPathForChange(temp, false);
+            const std::string targetHost = HostPathForChange(target, false);
+            ::chmod(tempHost.c_str(), 0755);
+            if (!targetHost.empty() && !FileInUse(target) && ::rename(tempHost.c_str(), targetHost.c_str()) == 0) {
                 // in place
             } else {
                 target = temp;  // the old one is in use: this copy serves this installation
             }
         } else {
-            if (!temp.empty()) ::unlink(HostPath(temp).c_str());
+            if (!temp.empty()) ::unlink(HostPathForChange(temp, false).c_str());
             ErrorBox(ReplaceFirstS(GetMessage(11), target));
             return false;
         }
@@ -755,8 +763,15 @@ bool Installer::ApplyRegistry() {
 std::string logField(const std::string& s) { return s.find(',') == std::string::npos ? s : "\"" + s + "\""; }
 
 bool Installer::ApplyIni() {
+    // The user's files keep every line the installer does not write, byte
+    // for byte.
+    IniSetPreserving(true);
+    struct PreservingOff {
+        ~PreservingOff() { IniSetPreserving(false); }
+    } preservingOff;
     try {
         const std::string absent = "\x01" + IntToStr(static_cast<int64_t>(::time(nullptr)));
+        for (const IniEntry& e : addIni_.Items()) IniClose(e.File);  // reopened preserving
         for (const IniEntry& e : addIni_.Items()) {
             const bool existed = IniReadString(e.File, e.Section, e.Key, absent) != absent;
             const bool fileWasThere = fileExists(e.File);
@@ -770,7 +785,7 @@ bool Installer::ApplyIni() {
             ErrorBox(kIniError);
             return false;
         }
-    } catch (const EInOutError&) {
+    } catch (const ENvError&) {
         ErrorBox(kIniError);
         return false;
     }

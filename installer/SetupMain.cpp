@@ -229,7 +229,13 @@ int Main(TPageDriver& Pages) {
     }
 
     // Clean-up, on every path.
-    IniCloseAll();
+    try {
+        IniCloseAll();
+    } catch (const std::exception&) {
+        // A file the set-up changed could not be written: not installed as it should be.
+        ErrorBox("Error on changing ini-file!");
+        s.Success = false;
+    }
     DeleteTree(c.PresetupFolder, true);
     int code = s.Success ? kExitInstalled
                : s.CancelledCopying ? kExitCancelledCopying

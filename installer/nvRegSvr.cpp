@@ -52,7 +52,7 @@ int RegSvr32Main(int argc, char** argv) {
 
 bool InstallRegSvr32() {
     const std::string target = platform::currentSystemRoot().systemDir() + "\\regsvr32.exe";
-    const std::string host = HostPath(target);
+    const std::string host = HostPathForChange(target, true);  // written through a link
     struct stat st;
     if (host.empty()) return false;
     if (::stat(host.c_str(), &st) == 0) return true;
@@ -66,7 +66,7 @@ bool InstallRegSvr32() {
     const bool read = HostReadAt(in, 0, &data[0], data.size());
     ::close(in);
     if (!read) return false;
-    if (!HostWriteFileAtomic(host, data, [](int fd, const char* bytes, size_t size) {
+    if (!HostReplaceFileContent(host, data, [](int fd, const char* bytes, size_t size) {
             while (size > 0) {
                 const ssize_t n = ::write(fd, bytes, size);
                 if (n <= 0) return false;

@@ -127,9 +127,9 @@ bool SaveShellLink(const TShellLink& Link, const std::string& FileName) {
     if (flags & kHasIconLocation) putString(out, Link.IconFile);
     put32(out, 0);  // terminal block
 
-    const std::string host = HostPath(FileName);
+    const std::string host = HostPathForChange(FileName, true);  // written through a link
     if (host.empty()) return false;
-    return HostWriteFileAtomic(host, out, [](int fd, const char* data, size_t size) {
+    return HostReplaceFileContent(host, out, [](int fd, const char* data, size_t size) {
         while (size > 0) {
             const ssize_t n = ::write(fd, data, size);
             if (n <= 0) return false;

@@ -45,7 +45,7 @@ std::string MakeTempFileName(const std::string& Folder, const std::string& Prefi
         char hex[8];
         std::snprintf(hex, sizeof hex, "%X", (start + i) & 0xFFFF);
         const std::string name = folder + Prefix.substr(0, 3) + hex + ".tmp";
-        const std::string host = HostPath(name);
+        const std::string host = HostPathForChange(name, false);
         if (host.empty()) return "";
         const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {

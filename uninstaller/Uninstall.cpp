@@ -222,6 +222,8 @@ void Uninstaller::IniEntries() {
     const TStrings keys = Items("AddIni");
     if (keys.empty()) return;
     Add(Text(9));
+    // The user's files keep every line not deleted, byte for byte.
+    IniSetPreserving(true);
     for (const std::string& key : keys) {
         const TStrings f = SplitFields(key);
         const std::string file = StripQuote(FieldAt(f, 0), '"');
@@ -230,13 +232,18 @@ void Uninstaller::IniEntries() {
         // An empty section or key would erase more than the installer added.
         if (file.empty() || section.empty() || name.empty() || !exists(file)) continue;
         try {
+            IniClose(file);
             IniDeleteKey(file, section, name);
         } catch (const ENvError&) {
             // a file that cannot be read is left alone
         }
     }
-    IniFlushAll();
-    IniCloseAll();
+    try {
+        IniCloseAll();
+    } catch (const ENvError&) {
+        // a file that cannot be written keeps its keys
+    }
+    IniSetPreserving(false);
 }
 
 void Uninstaller::Fonts() {
@@ -313,7 +320,7 @@ public:
             const std::string folder = AnsiUpperCase(win.substr(0, slash));
             auto it = folders_.find(folder);
             if (it == folders_.end()) {
-                const std::string host = HostPath(win.substr(0, slash));
+                const std::string host = HostPathForChange(win.substr(0, slash), true);
                 const int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 it = folders_.emplace(folder, fd).first;
             }
@@ -322,7 +329,7 @@ public:
                 if (result != 0) return result;
             }
         }
-        const std::string host = HostPath(win);
+        const std::string host = HostPathForChange(win, false);
         return host.empty() ? 0 : HostDeleteUnusedFile(host);
     }
 
@@ -369,7 +376,7 @@ void Uninstaller::Folders() {
         return AnsiCompareText(a, b) < 0;
     });
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        const std::string host = HostPath(*it);
+        const std::string host = HostPathForChange(*it, false);
         struct stat st;
         // Only an empty folder goes; a link is never followed.
         if (!host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::rmdir(host.c_str());

@@ -187,6 +187,10 @@ std::string sharedValue() {
 
 TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists) {
     build();
+    // The user's own win.ini, with what a normalising writer would lose.
+    const std::string userIni = "; the user's comment\r\n[Pirkel]\r\nOld = \"quoted, value\"\r\nfree text\r\n"
+                                "[Empty]\r\n[Pirkel]\r\ndup=1\r\n";
+    writeFileText(host(windowsDir() + "\\win.ini"), userIni);
     // Another program already counts the shared file twice.
     ASSERT_TRUE(RegWriteInteger(sharedValue(), 2));
     const ToolRun run = install();
@@ -215,7 +219,10 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
 
     // INI: the key written, the empty key skipped.
     const std::string winIni = readFileText(host(windowsDir() + "\\win.ini"));
-    EXPECT_NE(winIni.find("[Pirkel]\r\nPath=" + dir), std::string::npos) << winIni;
+    EXPECT_NE(winIni.find("Path=" + dir + "\r\n"), std::string::npos) << winIni;
+    for (const char* kept : {"; the user's comment\r\n[Pirkel]\r\nOld = \"quoted, value\"\r\nfree text\r\n",
+                              "[Empty]\r\n[Pirkel]\r\ndup=1\r\n"})
+        EXPECT_NE(winIni.find(kept), std::string::npos) << winIni;
     EXPECT_EQ(winIni.find("empty key"), std::string::npos) << winIni;
 
     // The shortcut is a shell link with its fields.
@@ -270,7 +277,7 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
     EXPECT_TRUE(exists(sharedFile()));
     EXPECT_EQ(RegReadInteger(sharedValue(), 0), 2);
     EXPECT_EQ(removed.output.find("Remove shared file?"), std::string::npos) << removed.output;
-    EXPECT_EQ(readFileText(host(windowsDir() + "\\win.ini")).find("Path="), std::string::npos);
+    EXPECT_EQ(readFileText(host(windowsDir() + "\\win.ini")), userIni);  // as the user left it
     EXPECT_EQ(registryText().find("Pirkel Test"), std::string::npos) << registryText();
     EXPECT_NE(removed.output.find("Pirkel is gone."), std::string::npos) << removed.output;
 }
@@ -662,7 +669,7 @@ TEST_F(InstallerE2E, UninstallerNeverRemovesSharedKeysAndRunsItsPrograms) {
     EXPECT_FALSE(RegKeyExists("HKLM\\SOFTWARE\\Gone"));
     const std::string ini = readFileText(host(windowsDir() + "\\user.ini"));
     EXPECT_EQ(ini.find("k=1"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("mine=2"), std::string::npos) << ini;
+    EXPECT_EQ(ini, "; the user's comment\r\n[S]\r\nmine=2\r\n");
 }
 
 TEST_F(InstallerE2E, UninstallerPreRunAppRefusalRemovesNothing) {

@@ -17,6 +17,7 @@
 
 #include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "tools/common/usage.h"
 
 using namespace platform;
 
@@ -30,13 +31,17 @@ int fail(const std::string& message) {
     return 1;
 }
 
+const char kUsage[] =
+    "Usage: sysroot create [--version 95|98|nt4|2000|xp] [--admin yes|no|auto]\n"
+    "       sysroot restart\n"
+    "       sysroot info\n"
+    "       sysroot path WINPATH\n"
+    "       sysroot apps\n"
+    "       sysroot uninstall NAME\n";
+
 int usage() {
-    return fail("Usage: sysroot create [--version 95|98|nt4|2000|xp] [--admin yes|no|auto]\n"
-                "       sysroot restart\n"
-                "       sysroot info\n"
-                "       sysroot path WINPATH\n"
-                "       sysroot apps\n"
-                "       sysroot uninstall NAME");
+    std::fputs("ERROR: ", stderr);
+    return tools::printUsage(kUsage, false, 1);
 }
 
 void printInfo(const SystemRoot& root) {
@@ -65,6 +70,7 @@ void printInfo(const SystemRoot& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::asksForHelp(argc, argv)) return tools::printUsage(kUsage, true);
     if (argc < 2) return usage();
     std::string command = argv[1];
     std::string path = SystemRoot::defaultHostPath();
