@@ -692,6 +692,34 @@ TEST_F(InstallerE2E, InstallerWithoutArchiveSaysSoAndCleansUp) {
     EXPECT_NE(help.output.find("3 cancelled while copying"), std::string::npos) << help.output;
 }
 
+TEST_F(InstallerE2E, CopyNeverWritesThroughLinksOutOfTheRoot) {
+    std::string script = kScript;
+    script.replace(script.find("readme.txt=\r\n"), 13, "readme.txt=,2\r\n");  // always replaced
+    files_["Presetup/App.ins"] = script;
+    build();
+    const std::string outside = dir_.path() + "/outside";
+    fs::create_directories(outside + "/folder");
+    writeFileText(outside + "/victim.txt", "keep me");
+    // The destination file is a link to a file outside: the link is replaced,
+    // the file it named is untouched.
+    fs::create_directories(host(installDir()));
+    fs::create_symlink(outside + "/victim.txt", host(installDir()) + "/readme.txt");
+    ToolRun run = install();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readFileText(outside + "/victim.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(host(installDir()) + "/readme.txt"));
+    EXPECT_EQ(readFileText(host(installDir() + "\\readme.txt")), "Read me.");
+    fs::remove_all(host(installDir()));
+
+    // A folder on the way that leads outside: the copy fails, nothing lands there.
+    fs::create_directories(host(installDir()));
+    fs::create_symlink(outside + "/folder", host(installDir()) + "/levels");
+    run = install();
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Can't extract file"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_empty(outside + "/folder"));
+}
+
 TEST_F(InstallerE2E, UninstallerWithoutLogSaysSo) {
     const ToolRun none = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi");
     EXPECT_EQ(none.status, 1);
