@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <map>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -479,11 +480,15 @@ void TnvIniFile::ReadSections(TStrings& Strings) {
 void TnvIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) {
     const int s = FindSection(Section, false);
     if (s < 0) return;
+    // Names already in Strings, upper-cased, so long sections (an install
+    // log lists thousands of files) merge in linear time.
+    std::unordered_map<std::string, size_t> index;
+    for (size_t i = 0; i < Strings.size(); ++i) index.emplace(AnsiUpperCase(LineName(Strings[i])), i);
     std::string name;
     for (const std::string& line : *sections_.GetSection(s)) {
         if (!KeyOfLine(line, name)) continue;
-        const int existing = IndexOfName(Strings, name);
-        if (existing >= 0) Strings[existing] = name + "=" + ValueOfLine(line);
+        auto found = index.emplace(AnsiUpperCase(name), Strings.size());
+        if (!found.second) Strings[found.first->second] = name + "=" + ValueOfLine(line);
         else Strings.push_back(preserving_ ? name + "=" + ValueOfLine(line) : line);
     }
 }
@@ -729,6 +734,20 @@ void IniCloseAll() {
     }
     files.clear();
     if (!failure.empty()) throw EInOutError(failure);
+}
+
+bool IniFlushAll() {
+    bool ok = true;
+    for (auto& entry : cache().files) {
+        TnvIniFile& file = *entry.second;
+        if (file.ReadOnly() || !file.Modified()) continue;
+        try {
+            file.UpdateFile();
+        } catch (const ENvError&) {
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 void IniSetKeepQuotes(bool keep) { cache().keepQuotes = keep; }

@@ -200,6 +200,9 @@ void IniClose(const std::string& FileName);
 // Writes back and destroys every cached object and empties the cache; raises
 // EInOutError for the first write-back that failed, after trying them all.
 void IniCloseAll();
+// Writes back every changed cached file now; false when one could not be
+// written (the objects stay cached, failures are not raised).
+bool IniFlushAll();
 
 // Objects created from now on keep the quotes around values (the installer's
 // install-script and log-copy steps); objects already cached keep their options.
