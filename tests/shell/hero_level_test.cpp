@@ -1,7 +1,8 @@
 // The hero in the scene compiler's test level (tests/scenec/levels/hero_level.scene)
 // with the bundled hero "pirkel.exp": a replay at a fixed frame time walks,
 // runs, jumps standing and running, picks up, carries and puts down the crate,
-// saws the log, pulls the lever, slides down the slope, dies in the thorns
+// saws the log, pulls the lever, slides down the slope, is hurt by the
+// bramble, dies in the thorns
 // and grows bored; the per-frame trace shows every signal of the animation
 // protocol raised by one side and taken back by the other.
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ const char kCipelhet[] = "b_cipelhet";
 const char kElenged[] = "b_elenged";
 const char kFureszelhet[] = "b_f\u0171r\u00e9szelhet";
 const char kHalalSignal[] = "hal\u00e1l";
+const char kSebez[] = "b_sebez";
 const char kUgras[] = "b_ugr\u00e1s";
 const char kFutas[] = "b_fut\u00e1s";
 const char kMozog[] = "b_mozog";
@@ -263,8 +265,16 @@ TEST_F(HeroLevel, EveryMoveOfTheHeroRaisesAndConsumesItsSignals) {
     frames({}, 5);
     EXPECT_EQ(last(kCsuszas), 0.0);
 
+    // Through the bramble: the level raises "b_sebez" once, half a heart goes.
+    const int32_t beforeBramble = game->levelScene->health;
+    ASSERT_TRUE(until({"Right"}, [&] { return raised(trace.back(), kSebez); }, 300)) << "walks into the bramble";
+    EXPECT_EQ(last(kSebez), 0.0);
+    EXPECT_FALSE(hero().dying) << "an odd health left";
+    ASSERT_TRUE(until({"Right"}, [&] { return hero().position.x >= 2050.0f; }, 100)) << "and out of it";
+    EXPECT_EQ(game->levelScene->health, beforeBramble - 1);
+
     // Up the step at x 2200 with a running jump.
-    ASSERT_TRUE(until({"Right"}, [&] { return hero().position.x >= 2150.0f; }, 300)) << "walks up to the step";
+    ASSERT_TRUE(until({"Right"}, [&] { return hero().position.x >= 2150.0f; }, 200)) << "walks up to the step";
     ASSERT_TRUE(until({"Right", "Shift"}, [&] { return last(kFuthat) == 1.0; }, 100));
     ASSERT_TRUE(until({"Right", "Shift", "Up"}, [&] { return hero().airborne; }, 1));
     ASSERT_TRUE(until({"Right", "Shift"}, [&] { return !hero().airborne; }, 200));
@@ -298,7 +308,7 @@ TEST_F(HeroLevel, EveryMoveOfTheHeroRaisesAndConsumesItsSignals) {
     // Over the whole replay: each signal the data raises was seen raised when
     // the controller's frame began and reset by the end of that frame, save
     // in the frames of a death sequence, which do nothing else.
-    for (const char* signal : {kUgrorhat, kUgrasvege, kCipelhet, kElenged, kFureszelhet, kHalalSignal}) {
+    for (const char* signal : {kUgrorhat, kUgrasvege, kCipelhet, kElenged, kFureszelhet, kSebez, kHalalSignal}) {
         SCOPED_TRACE(signal);
         int raisedFrames = 0, left = 0;
         for (size_t i = 1; i < trace.size(); ++i) {
