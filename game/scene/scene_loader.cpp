@@ -112,9 +112,10 @@ private:
     static constexpr size_t kPiece = 64u << 10;  // bytes asked of the reader at a time
 
     // Makes `size` unread bytes available; false when the file ends first.
-    // The buffer grows only by what the reader has delivered.
-    bool ensure(uint64_t size) {
-        if (end_ - begin_ >= size) return true;
+    // The buffer grows only by what the reader has delivered. The test for
+    // bytes at hand is inlined into every field read; refilling is not.
+    bool ensure(uint64_t size) { return end_ - begin_ >= size || refill(size); }
+    [[gnu::noinline]] bool refill(uint64_t size) {
         if (begin_ > 0) {
             std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
             end_ -= begin_;
