@@ -492,8 +492,14 @@ private:
                         cond.operand = FieldReader::f32In(field + 17);
                     }
                 }
-                if (c.kind == kConnectionDefault) table->defaultTargets.push_back(c.target);
                 table->connections.push_back(std::move(c));
+            }
+            // The default targets, in order, in a list sized once.
+            const auto isDefault = [](const Connection& c) { return c.kind == kConnectionDefault; };
+            table->defaultTargets.reserve(static_cast<size_t>(
+                std::count_if(table->connections.begin(), table->connections.end(), isDefault)));
+            for (const Connection& c : table->connections) {
+                if (isDefault(c)) table->defaultTargets.push_back(c.target);
             }
             state->connections = std::move(table);
         }
