@@ -19,6 +19,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "game/scene/packed_reader.h"
 #include "game/scene/scene.h"
@@ -76,33 +77,45 @@ public:
     uint32_t u32() {
         uint8_t b[4];
         bytes(b, 4);
-        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        return u32In(b);
     }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     float f32() {
-        const uint32_t bits = u32();
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v;
+        uint8_t b[4];
+        bytes(b, 4);
+        return f32In(b);
     }
     // A 16-byte name field: the name ends at the first NUL, and a field
     // without one holds a name of all 16 bytes ("ITEM_FOAGASKEREK" needs them).
-    std::string name() {
-        char field[16];
-        bytes(field, 16);
+    std::string name() { return std::string(nameIn(view(16))); }
+
+    // Fields of a record taken whole with view(): the name field at `at`
+    // (valid as long as the view), and a float at `at`.
+    static std::string_view nameIn(const uint8_t* at) {
+        const char* field = reinterpret_cast<const char*>(at);
         const void* nul = std::memchr(field, 0, 16);
-        const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : sizeof field;
-        return std::string(field, length);
+        const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : 16u;
+        return std::string_view(field, length);
+    }
+    static uint32_t u32In(const uint8_t* at) {
+        return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+               (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+    }
+    static float f32In(const uint8_t* at) {
+        const uint32_t bits = u32In(at);
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
     }
 
 private:
     static constexpr size_t kPiece = 64u << 10;  // bytes asked of the reader at a time
 
     // Makes `size` unread bytes available; false when the file ends first.
-    // The buffer grows only by what the reader has delivered.
-    bool ensure(uint64_t size) {
-        if (end_ - begin_ >= size) return true;
+    // The buffer grows only by what the reader has delivered. The test for
+    // bytes at hand is inlined into every field read; refilling is not.
+    bool ensure(uint64_t size) { return end_ - begin_ >= size || refill(size); }
+    [[gnu::noinline]] bool refill(uint64_t size) {
         if (begin_ > 0) {
             std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
             end_ -= begin_;
@@ -189,6 +202,7 @@ private:
         const int32_t count = in_.i32();
         if (count > 0) in_.expect(static_cast<uint64_t>(count), kVariableBytes, "scene variable");
         std::vector<std::pair<std::string, float>> vars;
+        vars.reserve(static_cast<size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; ++i) {
             std::string n = in_.name();
             const float v = in_.f32();
@@ -197,6 +211,7 @@ private:
         scene_.name = std::move(sceneName);
         scene_.width = w;
         scene_.height = h;
+        scene_.variables.reserve(scene_.variables.size() + vars.size());
         for (auto& [n, v] : vars) scene_.variables.create(n, v);
     }
 
@@ -276,10 +291,13 @@ private:
         fig.height = in_.u32();
         const uint32_t varCount = in_.u32();
         in_.expect(varCount, kVariableBytes, "figure variable");
+        // Counts checked against the file may size what they fill.
+        fig.variables.reserve(varCount);
         for (uint32_t i = 0; i < varCount; ++i) {
-            std::string n = in_.name();
-            const float v = in_.f32();
-            fig.variables.create(n, v);  // duplicates are kept; lookups find the first
+            // Name and value, taken in place: the name is copied only into the table.
+            const uint8_t* field = in_.view(kVariableBytes);
+            // Duplicates are kept; lookups find the first.
+            fig.variables.create(FieldReader::nameIn(field), FieldReader::f32In(field + 16));
         }
         const float* x = fig.variables.lookup("x");
         const float* y = fig.variables.lookup("y");
@@ -293,11 +311,12 @@ private:
 
         const uint32_t pathCount = in_.u32();
         in_.expect(pathCount, kPathBytes, "motion path");
+        fig.paths.reserve(pathCount);
+        fig.segmentCounts.reserve(pathCount);
         for (uint32_t i = 0; i < pathCount; ++i) readPath(fig);
 
         const uint32_t boxCount = in_.u32();
         in_.expect(boxCount, kBoxBytes, "collision box");
-        // Counts checked against the file may size what they fill.
         fig.localBoxes.reserve(boxCount);
         fig.worldBoxes.reserve(boxCount);
         const float halfW = static_cast<float>(fig.width) * 0.5f;
@@ -463,16 +482,24 @@ private:
                     in_.expect(n, kConditionBytes, "condition");
                     if (c.kind != kConnectionDefault) group.reserve(n);
                     for (uint32_t k = 0; k < n; ++k) {
-                        Condition cond;
-                        cond.variable = in_.name();
-                        cond.op = in_.u8();
-                        cond.operand = in_.f32();
+                        // Name, operator and operand, taken in place.
+                        const uint8_t* field = in_.view(kConditionBytes);
                         // A default connection's groups are read and discarded.
-                        if (c.kind != kConnectionDefault) group.push_back(std::move(cond));
+                        if (c.kind == kConnectionDefault) continue;
+                        Condition& cond = group.emplace_back();
+                        cond.variable.assign(FieldReader::nameIn(field));
+                        cond.op = field[16];
+                        cond.operand = FieldReader::f32In(field + 17);
                     }
                 }
-                if (c.kind == kConnectionDefault) table->defaultTargets.push_back(c.target);
                 table->connections.push_back(std::move(c));
+            }
+            // The default targets, in order, in a list sized once.
+            const auto isDefault = [](const Connection& c) { return c.kind == kConnectionDefault; };
+            table->defaultTargets.reserve(static_cast<size_t>(
+                std::count_if(table->connections.begin(), table->connections.end(), isDefault)));
+            for (const Connection& c : table->connections) {
+                if (isDefault(c)) table->defaultTargets.push_back(c.target);
             }
             state->connections = std::move(table);
         }

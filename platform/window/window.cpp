@@ -206,20 +206,23 @@ void Window::swap() {
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     const uint64_t interval = static_cast<uint64_t>(frameInterval_ * static_cast<double>(frequency));
     uint64_t now = SDL_GetPerformanceCounter();
-    if (lastSwap_ != 0 && now - lastSwap_ < interval) {
-        // Sleep until shortly before the deadline, then in short naps for the
-        // rest: a sleep may overshoot by the kernel's timer slack, but a busy
-        // wait for the last milliseconds would keep a core running each frame.
-        const uint64_t deadline = lastSwap_ + interval;
-        const uint64_t margin = frequency / 2000;  // 0.5 ms
-        while (now < deadline) {
-            const uint64_t left = deadline - now;
-            const uint64_t napNs = left > margin ? (left - margin) * 1000000000ull / frequency : 50000;
-            std::this_thread::sleep_for(std::chrono::nanoseconds(napNs));
-            now = SDL_GetPerformanceCounter();
-        }
-    }
+    if (lastSwap_ != 0 && now - lastSwap_ < interval) now = waitForFrameDeadline(now, lastSwap_ + interval);
     lastSwap_ = now;
+}
+
+uint64_t waitForFrameDeadline(uint64_t now, uint64_t deadline) {
+    // Sleep until shortly before the deadline, then in short naps for the
+    // rest: a sleep may overshoot by the kernel's timer slack, but a busy
+    // wait for the last milliseconds would keep a core running each frame.
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t margin = frequency / 2000;  // 0.5 ms
+    while (now < deadline) {
+        const uint64_t left = deadline - now;
+        const uint64_t napNs = left > margin ? (left - margin) * 1000000000ull / frequency : 50000;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(napNs));
+        now = SDL_GetPerformanceCounter();
+    }
+    return now;
 }
 
 void Window::destroy() {

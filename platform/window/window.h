@@ -28,6 +28,12 @@ struct SDL_Window;
 
 namespace platform {
 
+// The frame limiter's wait: returns once SDL's performance counter reaches
+// `deadline`, sleeping until shortly before it and then in short naps, so
+// that no core spins while a frame waits. `now` is the counter when called;
+// the answer is the counter when the wait ended.
+uint64_t waitForFrameDeadline(uint64_t now, uint64_t deadline);
+
 enum class MessageKind {
     Close,       // the user asked to close the window (title bar, Alt+F4)
     Activate,    // the window came to the foreground

@@ -8,19 +8,37 @@
 //  * structure-heavy: 20,000 figures and 120,000 states, 160 frames of
 //    16 x 16 (goal: load <= 1.3 x the anchor).
 //
-// The scene's destruction is not part of the load: it is timed apart.
+// The scene's destruction is not part of the load: it is timed apart. The
+// heap allocations of each load are counted and printed per figure.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
+#include <new>
 #include <random>
+#include <string>
 
 #include <zlib.h>
 
 #include "game/scene/scene.h"
 #include "game/scene/texture_convert.h"
 #include "tests/scene/fixtures.h"
+
+namespace {
+// Allocations through operator new since the start (the program is single-threaded).
+uint64_t allocationCount = 0;
+}  // namespace
+
+// Every C++ allocation of the program passes here, so that a load's count is
+// the difference of two readings.
+void* operator new(std::size_t size) {
+    ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -91,6 +109,7 @@ struct Figures {
     double destroy = 1e9;   // best destruction time of the loaded scene, s
     double inflate = 1e9;   // best uncompress of the same file, s
     double convert = 1e9;   // best pixel conversion of the same frames, s
+    double allocationsPerFigure = 0;  // operator new calls of one load, per figure
 };
 
 Figures measure(const char* name, uint32_t figureCount, uint32_t side) {
@@ -121,8 +140,10 @@ Figures measure(const char* name, uint32_t figureCount, uint32_t side) {
         auto c = std::chrono::steady_clock::now();
         auto scene = std::make_unique<game::Scene>();
         game::CountingSceneResources res;
+        const uint64_t allocationsBefore = allocationCount;
         if (!scene->load(path, res)) std::exit(1);
         auto d = std::chrono::steady_clock::now();
+        best.allocationsPerFigure = static_cast<double>(allocationCount - allocationsBefore) / figureCount;
         scene.reset();
         auto e = std::chrono::steady_clock::now();
         best.inflate = std::min(best.inflate, seconds(a, b));
@@ -138,17 +159,19 @@ void report(const char* name, const Figures& f, double goal) {
     std::printf("%s: uncompress %.1f ms + conversion %.1f ms = anchor %.1f ms; load %.1f ms "
                 "(destruction %.1f ms apart)\n",
                 name, f.inflate * 1e3, f.convert * 1e3, anchor * 1e3, f.load * 1e3, f.destroy * 1e3);
+    std::printf("%s: %.1f heap allocations per figure\n", name, f.allocationsPerFigure);
     std::printf("%s: load / anchor = %.2f (goal <= %.2f): %s; load / uncompress = %.2f\n", name, f.load / anchor, goal,
                 f.load <= goal * anchor ? "met" : "NOT met", f.load / f.inflate);
 }
 
 }  // namespace
 
-int main() {
+// With an argument ("texture" or "structure"), only that scene is measured
+// (for profiling one of them).
+int main(int argc, char** argv) {
     setenv("PIRKEL_NONINTERACTIVE", "1", 1);
-    const Figures textures = measure("texture-heavy", 4000, 256);
-    const Figures structure = measure("structure-heavy", 20000, 16);
-    report("texture-heavy", textures, 1.1);
-    report("structure-heavy", structure, 1.3);
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "texture") report("texture-heavy", measure("texture-heavy", 4000, 256), 1.1);
+    if (only.empty() || only == "structure") report("structure-heavy", measure("structure-heavy", 20000, 16), 1.3);
     return 0;
 }

@@ -8,6 +8,8 @@
 //    window and swaps once (goal: at most 1.5 x the anchor);
 //  * process exit after the last frame swapped (goal: at most 20 ms);
 //  * CPU while the main menu idles at 60 Hz for 4 s, in % of one core;
+//  * the frame limiter's own share of that: its wait alone, run here for
+//    240 frames of 60 Hz with nothing drawn (goal: at most 2 % of a core);
 //  * peak memory of replays with fixed frame times (--dt) of 60 and 2,400
 //    frames (goal: the long one at most 1.2 x the short one).
 //
@@ -24,6 +26,10 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+
+#include "platform/window/window.h"
 
 namespace {
 
@@ -87,6 +93,22 @@ Run runProbed(const std::vector<std::string>& args) {
     return run;
 }
 
+// CPU of this thread while the frame limiter holds `frames` frames of 60 Hz
+// with no work between them, in % of one core.
+double limiterCpuPercent(int frames) {
+    timespec cpu0, cpu1;
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t interval = frequency / 60;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const uint64_t start = SDL_GetPerformanceCounter();
+    uint64_t last = start;
+    for (int i = 0; i < frames; ++i) last = platform::waitForFrameDeadline(SDL_GetPerformanceCounter(), last + interval);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpu = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+    const double wall = static_cast<double>(last - start) / static_cast<double>(frequency);
+    return wall > 0 ? 100.0 * cpu / wall : 0;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -130,6 +152,7 @@ int main(int argc, char** argv) {
         if (!idle.ok) return 1;
         idleCpu.push_back(100.0 * idle.cpuSeconds / ((idle.ended - idle.started) / 1e9));
     }
+    const double limiter = limiterCpuPercent(240);
     const Run shortReplay = runProbed({game, "--data", data, "--frames", "60", "--dt", "0.016"});
     const Run longReplay = runProbed({game, "--data", data, "--frames", "2400", "--dt", "0.016"});
     if (!shortReplay.ok || !longReplay.ok) return 1;
@@ -139,6 +162,7 @@ int main(int argc, char** argv) {
     std::printf("exit after last swap %.1f ms (goal <= 20 ms)\n", median(gameExit));
     std::printf("menu idle at 60 Hz   %.1f %% of a core, whole process (median of %zu runs of 4 s)\n",
                 median(idleCpu), idleCpu.size());
+    std::printf("frame limiter alone  %.2f %% of a core over 240 frames at 60 Hz (goal <= 2 %%)\n", limiter);
     std::printf("replay peak memory   60 frames %.1f MB, 2,400 frames %.1f MB: %.2f x (goal <= 1.2 x)\n",
                 shortReplay.peakKb / 1024.0, longReplay.peakKb / 1024.0,
                 static_cast<double>(longReplay.peakKb) / static_cast<double>(shortReplay.peakKb));
