@@ -138,6 +138,7 @@ private:
     void smoothAngle(float dt);
     Vec2 clearSideInAir(int side, bool& blocked);
     Vec2 clearSideOnGround(int side, float dt, bool& blocked);
+    bool pullOutOfWall(int side, const float (&heights)[4], float gap);
 
     // Queries of the working set that keep the hero's ground: a hit writes
     // groundAngle, standingFigure and standingCreature.
