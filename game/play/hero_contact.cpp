@@ -44,13 +44,17 @@ bool stepped(float& coordinate, float step) {
 
 }  // namespace
 
+void HeroController::standOn(const CollisionHit& ground) {
+    groundAngle = ground.angle;
+    standingFigure = ground.figure;
+    standingCreature = ground.creature;
+}
+
 bool HeroController::groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
     CollisionHit local;
     CollisionHit& h = hit != nullptr ? *hit : local;
     if (!workingSet_->queryFloor(p1, p2, carried, &h)) return false;
-    groundAngle = h.angle;
-    standingFigure = h.figure;
-    standingCreature = h.creature;
+    standOn(h);
     return true;
 }
 
@@ -58,9 +62,7 @@ bool HeroController::groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* h
     CollisionHit local;
     CollisionHit& h = hit != nullptr ? *hit : local;
     if (!workingSet_->querySlope(p1, p2, carried, &h)) return false;
-    groundAngle = h.angle;
-    standingFigure = h.figure;
-    standingCreature = h.creature;
+    standOn(h);
     return true;
 }
 

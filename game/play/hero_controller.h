@@ -143,6 +143,8 @@ private:
     // Queries of the working set that keep the hero's ground: a hit writes
     // groundAngle, standingFigure and standingCreature.
     bool groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
+    // Keeps the ground a query met: its angle and the figure or creature it belongs to.
+    void standOn(const CollisionHit& ground);
     bool groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
     bool anyContact(const Vec2& p1, const Vec2& p2, const Creature* excluded, CollisionHit* hit = nullptr) const;
     // The hero's side probes (whole scene, walls only, excluding the carried creature).
