@@ -205,6 +205,7 @@ private:
     void ReadScripts();
     void ReadScript(const std::string& File, const std::string& Suffix);
     TStrings Section(const std::string& File, const std::string& Name, bool Expanded);
+    void AddUninstallSections(const std::string& File, const std::string& Suffix);
     // Copy.
     bool CopyThread();
     bool ProcessFile(const std::string& Name, bool FromDisk);
@@ -367,6 +368,12 @@ void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
 
     // Uninstall.X sections go to the log as they are; Expand is applied when
     // they are copied, so a "||" never splits a log line.
+    AddUninstallSections(File, Suffix);
+}
+
+// Collects File's "Uninstall.X" sections for the log: with no Suffix the ones
+// whose X has no dot, otherwise the ones whose X ends in Suffix (named without it).
+void Installer::AddUninstallSections(const std::string& File, const std::string& Suffix) {
     TStrings sections;
     IniReadSections(File, sections);
     const std::string prefix = "Uninstall.";
@@ -675,24 +682,7 @@ bool Installer::InstallUninstaller() {
     // read with their quotes.
     IniClose(c.LangFile);
     IniSetKeepQuotes(true);
-    for (const std::string& suffix : {std::string(), "." + c.LangStr}) {
-        TStrings sections;
-        IniReadSections(c.LangFile, sections);
-        for (const std::string& name : sections) {
-            if (name.size() <= 10 || !SameText(name.substr(0, 10), "Uninstall.")) continue;
-            std::string x = name.substr(10);
-            if (suffix.empty()) {
-                if (x.find('.') != std::string::npos) continue;
-            } else {
-                if (x.size() <= suffix.size() || !SameText(x.substr(x.size() - suffix.size()), suffix)) continue;
-                x.resize(x.size() - suffix.size());
-            }
-            UninstallSection s;
-            s.Name = x;
-            IniReadSectionValues(c.LangFile, name, s.Lines);
-            uninstallSections_.push_back(s);
-        }
-    }
+    for (const std::string& suffix : {std::string(), "." + c.LangStr}) AddUninstallSections(c.LangFile, suffix);
     IniClose(c.LangFile);
     IniSetKeepQuotes(false);
 

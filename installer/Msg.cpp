@@ -15,29 +15,16 @@
 #include "platform/shell/shell.h"
 #include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "platform/text/line_breaks.h"
 
 namespace {
-
-// Installer texts break lines with CR ("||"); the host box breaks at LF.
-std::string hostLines(const std::string& text) {
-    std::string lines;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            lines += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            lines += text[i];
-        }
-    }
-    return lines;
-}
 
 platform::MsgAnswer box(const std::string& caption, const std::string& fallbackCaption, const std::string& text,
                         platform::MsgIcon icon, platform::MsgButtons buttons, platform::MsgAnswer defaultAnswer) {
     const int codePage = CharsetCodePage(CommonState().FontCharset);
     platform::MessageBoxRequest request;
     request.caption = platform::codePageToUtf8(caption.empty() ? fallbackCaption : caption, codePage);
-    request.text = platform::codePageToUtf8(hostLines(text), codePage);
+    request.text = platform::codePageToUtf8(platform::lfLineBreaks(text), codePage);
     request.icon = icon;
     request.buttons = buttons;
     request.defaultAnswer = defaultAnswer;

@@ -66,15 +66,6 @@ bool InstallRegSvr32() {
     const bool read = HostReadAt(in, 0, &data[0], data.size());
     ::close(in);
     if (!read) return false;
-    if (!HostReplaceFileContent(host, data, [](int fd, const char* bytes, size_t size) {
-            while (size > 0) {
-                const ssize_t n = ::write(fd, bytes, size);
-                if (n <= 0) return false;
-                bytes += n;
-                size -= static_cast<size_t>(n);
-            }
-            return true;
-        }))
-        return false;
+    if (!HostReplaceFileContent(host, data, HostWriteBlock)) return false;
     return ::chmod(host.c_str(), 0755) == 0;
 }

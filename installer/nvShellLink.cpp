@@ -129,15 +129,7 @@ bool SaveShellLink(const TShellLink& Link, const std::string& FileName) {
 
     const std::string host = HostPathForChange(FileName, true);  // written through a link
     if (host.empty()) return false;
-    return HostReplaceFileContent(host, out, [](int fd, const char* data, size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd, data, size);
-            if (n <= 0) return false;
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    });
+    return HostReplaceFileContent(host, out, HostWriteBlock);
 }
 
 bool LoadShellLink(const std::string& FileName, TShellLink& Link) {

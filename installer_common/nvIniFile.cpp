@@ -552,14 +552,7 @@ std::string TnvIniFile::Render() const {
 }
 
 bool TnvIniFile::WriteBytes(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
+    return HostWriteBlock(fd, data, size);
 }
 
 void TnvIniFile::RaiseCannotOpen() const { throw EInOutError(ReplaceFirstS("Cannot open file %s", fileName_)); }

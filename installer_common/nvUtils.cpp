@@ -67,6 +67,17 @@ bool HostForceDirectories(const std::string& hostFolder) {
     return ::mkdir(hostFolder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
+bool HostWriteBlock(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
 namespace {
 
 // Writes all of `data` through `write` in blocks of 64 KiB.

@@ -44,6 +44,10 @@ bool HostForceDirectories(const std::string& hostFolder);
 // Writes one block of the new content; false on failure.
 using HostWriteFunction = std::function<bool(int fd, const char* data, size_t size)>;
 
+// The plain HostWriteFunction: writes all `size` bytes to `fd`, going on after
+// short and interrupted writes; false on a write error.
+bool HostWriteBlock(int fd, const char* data, size_t size);
+
 // Replaces the content of the host file `hostPath` (created when missing)
 // with `data`, keeping the file itself: its mode, owner, extended attributes
 // and other names. Where the folder allows it, the data goes to a new file

@@ -123,6 +123,15 @@ std::string Uninstaller::Text(int N) const {
     return out;
 }
 
+// Puts every key or folder before the one it lies in: reverse name order, as
+// the system compares names.
+void sortDeepestFirst(TStrings& names) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return AnsiCompareText(a, b) < 0;
+    });
+    std::reverse(names.begin(), names.end());
+}
+
 std::string hostText(const std::string& text) {
     std::string lines;
     for (char c : text) lines += c == '\r' ? '\n' : c;
@@ -280,11 +289,9 @@ void Uninstaller::Registry() {
     TStrings keys = Items("CreateKeys");
     if (keys.empty()) return;
     Add(Text(8));
-    std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
-        return AnsiCompareText(a, b) < 0;
-    });
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-        const std::string key = ExcludeTrailingBackslash(*it);
+    sortDeepestFirst(keys);
+    for (const std::string& logged : keys) {
+        const std::string key = ExcludeTrailingBackslash(logged);
         if (!IsProtectedRegKey(key)) RegDeleteKey(key + "\\");  // keys only
     }
 }
@@ -372,11 +379,9 @@ void Uninstaller::Folders() {
     TStrings folders = Items("CreateDirs");
     if (folders.empty()) return;
     Add(Text(11));
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-        return AnsiCompareText(a, b) < 0;
-    });
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        const std::string host = HostPathForChange(*it, false);
+    sortDeepestFirst(folders);
+    for (const std::string& folder : folders) {
+        const std::string host = HostPathForChange(folder, false);
         struct stat st;
         // Only an empty folder goes; a link is never followed.
         if (!host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::rmdir(host.c_str());

@@ -141,20 +141,20 @@ void CreatureStep::keepOnGround() {
     auto bottom = [&] { return Vec2(c_.x, c_.y + t_); };
     auto centre = [&] { return Vec2(c_.x, c_.y); };
     CollisionHit hit;
-    if (floorAt(bottom(), centre(), &hit)) {
+    // Lifts the creature one unit at a time out of the floor (or slope) its
+    // bottom stands in, and stops it; false when it stands in none.
+    auto liftOut = [&](bool slope) {
+        auto inGround = [&] { return slope ? slopeAt(bottom(), centre(), &hit) : floorAt(bottom(), centre(), &hit); };
+        if (!inGround()) return false;
         do {
             found_.take(hit);
             c_.y -= 1.0f;
-        } while (floorAt(bottom(), centre(), &hit));
+        } while (inGround());
         c_.velocity = Vec2(0.0f, 0.0f);
-        return;
-    }
-    if (slopeAt(bottom(), centre(), &hit)) {
-        do {
-            found_.take(hit);
-            c_.y -= 1.0f;
-        } while (slopeAt(bottom(), centre(), &hit));
-        c_.velocity = Vec2(0.0f, 0.0f);
+        return true;
+    };
+    if (liftOut(false)) return;
+    if (liftOut(true)) {
         found_.sliding = true;
         return;
     }

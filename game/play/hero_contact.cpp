@@ -44,13 +44,17 @@ bool stepped(float& coordinate, float step) {
 
 }  // namespace
 
+void HeroController::standOn(const CollisionHit& ground) {
+    groundAngle = ground.angle;
+    standingFigure = ground.figure;
+    standingCreature = ground.creature;
+}
+
 bool HeroController::groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
     CollisionHit local;
     CollisionHit& h = hit != nullptr ? *hit : local;
     if (!workingSet_->queryFloor(p1, p2, carried, &h)) return false;
-    groundAngle = h.angle;
-    standingFigure = h.figure;
-    standingCreature = h.creature;
+    standOn(h);
     return true;
 }
 
@@ -58,9 +62,7 @@ bool HeroController::groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* h
     CollisionHit local;
     CollisionHit& h = hit != nullptr ? *hit : local;
     if (!workingSet_->querySlope(p1, p2, carried, &h)) return false;
-    groundAngle = h.angle;
-    standingFigure = h.figure;
-    standingCreature = h.creature;
+    standOn(h);
     return true;
 }
 
@@ -349,37 +351,42 @@ void HeroController::stopAtCeiling() {
     verticalSpeed = 0.0f;
 }
 
-// One side of the hero in the air: the side probes at four heights pull the
-// body out of a wall, then the body edge is stepped clear one unit at a time.
-Vec2 HeroController::clearSideInAir(int side, bool& blocked) {
+// The side probes at the given heights (fractions of the body height) find
+// the wall contacts on one side; the body moves to the nearest one, standing
+// `gap` units clear of it. True when any probe met a wall.
+bool HeroController::pullOutOfWall(int side, const float (&heights)[4], float gap) {
     const BodyDimensions& b = scene->body;
-    const float sd = static_cast<float>(side);
     const float w2 = b.heroWidth / 2.0f;
     const float h = b.heroHeight;
-    const float a = groundAngle;
-    const float sa = std::sin(a);
-    const float ca = std::cos(a);
-    blocked = false;
-
+    const float sa = std::sin(groundAngle);
+    const float ca = std::cos(groundAngle);
     Vec2 candidate(rounded(position.x), position.y);
     bool hitAny = false;
-    for (float f : {0.26f, 0.50f, 0.74f, 0.98f}) {
+    for (float f : heights) {
         CollisionHit hit;
         if (!(side > 0 ? probeHeroRight(f, &hit) : probeHeroLeft(f, &hit))) continue;
         hitAny = true;
         const Vec2 c = contactOf(hit);
         if (side > 0) {
             const float x = c.x + truncated(h * f * sa - w2 * ca);
-            if (x < candidate.x) candidate = Vec2(x - 1.0f, c.y + truncated(w2 * sa + h * f * ca - h / 2.0f));
+            if (x < candidate.x) candidate = Vec2(x - gap, c.y + truncated(w2 * sa + h * f * ca - h / 2.0f));
         } else {
             const float x = c.x + truncated(h * f * sa + w2 * ca);
-            if (x > candidate.x) candidate = Vec2(x + 1.0f, c.y - truncated(h / 2.0f + w2 * sa - h * f * ca));
+            if (x > candidate.x) candidate = Vec2(x + gap, c.y - truncated(h / 2.0f + w2 * sa - h * f * ca));
         }
     }
-    if (hitAny) {
-        position = candidate;
-        blocked = true;
-    }
+    if (hitAny) position = candidate;
+    return hitAny;
+}
+
+// One side of the hero in the air: the side probes at four heights pull the
+// body out of a wall, then the body edge is stepped clear one unit at a time.
+Vec2 HeroController::clearSideInAir(int side, bool& blocked) {
+    const BodyDimensions& b = scene->body;
+    const float sd = static_cast<float>(side);
+    const float h = b.heroHeight;
+    static constexpr float kAirProbes[4] = {0.26f, 0.50f, 0.74f, 0.98f};
+    blocked = pullOutOfWall(side, kAirProbes, 1.0f);
     for (;;) {
         const float edgeX = position.x + sd * b.heroHalfWidthInset;
         const float low = position.y + h / 2.0f - b.heroCornerRise;
@@ -425,26 +432,8 @@ Vec2 HeroController::clearSideOnGround(int side, float dt, bool& blocked) {
     blocked = false;
     const bool towardSide = side > 0 ? position.x + w2 * ca > previous.x : position.x - w2 * ca < previous.x;
     if (!towardSide) return position;
-
-    Vec2 candidate(rounded(position.x), position.y);
-    bool hitAny = false;
-    for (float f : {0.25f, 0.5f, 0.75f, 1.0f}) {
-        CollisionHit hit;
-        if (!(side > 0 ? probeHeroRight(f, &hit) : probeHeroLeft(f, &hit))) continue;
-        hitAny = true;
-        const Vec2 c = contactOf(hit);
-        if (side > 0) {
-            const float x = c.x + truncated(h * f * sa - w2 * ca);
-            if (x < candidate.x) candidate = Vec2(x, c.y + truncated(w2 * sa + h * f * ca - h / 2.0f));
-        } else {
-            const float x = c.x + truncated(h * f * sa + w2 * ca);
-            if (x > candidate.x) candidate = Vec2(x, c.y - truncated(h / 2.0f + w2 * sa - h * f * ca));
-        }
-    }
-    if (hitAny) {
-        position = candidate;
-        blocked = true;
-    }
+    static constexpr float kGroundProbes[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    blocked = pullOutOfWall(side, kGroundProbes, 0.0f);
     // Clear the tilted body's edge, from just above the foot corner to the top corner.
     if (dt > 0.0f) {
         const float phi = b.heroShoulderAngle;

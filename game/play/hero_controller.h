@@ -139,10 +139,13 @@ private:
     void smoothAngle(float dt);
     Vec2 clearSideInAir(int side, bool& blocked);
     Vec2 clearSideOnGround(int side, float dt, bool& blocked);
+    bool pullOutOfWall(int side, const float (&heights)[4], float gap);
 
     // Queries of the working set that keep the hero's ground: a hit writes
     // groundAngle, standingFigure and standingCreature.
     bool groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
+    // Keeps the ground a query met: its angle and the figure or creature it belongs to.
+    void standOn(const CollisionHit& ground);
     bool groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
     bool anyContact(const Vec2& p1, const Vec2& p2, const Creature* excluded, CollisionHit* hit = nullptr) const;
     // The hero's side probes (whole scene, walls only, excluding the carried creature).

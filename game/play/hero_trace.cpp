@@ -88,6 +88,16 @@ void addString(std::string& out, const char* name, const std::string& value) {
     addRaw(out, name, quoted.c_str());
 }
 
+// The name of a figure or creature the hero touches, or null when there is none.
+template <typename Named>
+void addNameOrNull(std::string& out, const char* name, const Named* thing) {
+    if (thing != nullptr) {
+        addString(out, name, thing->name);
+    } else {
+        addRaw(out, name, "null");
+    }
+}
+
 }  // namespace
 
 std::string heroTraceFields(const HeroController& hero) {
@@ -99,18 +109,10 @@ std::string heroTraceFields(const HeroController& hero) {
     addNumber(out, "groundAngle", hero.groundAngle);
     addNumber(out, "shownAngle", hero.shownAngle);
     addNumber(out, "sliding", hero.sliding);
-    if (hero.standingFigure != nullptr) {
-        addString(out, "standingFigure", hero.standingFigure->name);
-    } else {
-        addRaw(out, "standingFigure", "null");
-    }
+    addNameOrNull(out, "standingFigure", hero.standingFigure);
     addBool(out, "facingLeft", hero.facingLeft);
     addBool(out, "dying", hero.dying);
-    if (hero.carried != nullptr) {
-        addString(out, "carried", hero.carried->name);
-    } else {
-        addRaw(out, "carried", "null");
-    }
+    addNameOrNull(out, "carried", hero.carried);
     addBool(out, "pickPhase", hero.pickPhase);
     addBool(out, "movePhase", hero.movePhase);
     if (hero.scene != nullptr) {

@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialog.h"
 
 #include "platform/text/codepage.h"
+#include "platform/text/line_breaks.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -82,21 +83,6 @@ void ensureToolkit() {
     // The classic dialog face colour.
     Fl::background(212, 208, 200);
     Fl::background2(255, 255, 255);
-}
-
-// Line breaks arrive as "\r\n" or a lone "\r" from the programs; FLTK wants "\n".
-std::string normaliseBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // Menu entries treat '&' as a mnemonic; list entries show it as it is.
@@ -416,7 +402,7 @@ void Dialog::build() {
                     d->box(FL_DOWN_BOX);
                     d->scrollbar_width(16);
                     if (t.style & kStyleReadOnly) d->color(FL_WHITE);
-                    control->buffer->text(normaliseBreaks(label).c_str());
+                    control->buffer->text(lfLineBreaks(label).c_str());
                     w = d;
                 } else {
                     auto* in = new Fl_Input(r.x, r.y, r.width, r.height);
@@ -669,7 +655,7 @@ void Dialog::setText(int id, const std::string& text) {
     switch (c.tmpl.kind) {
         case ControlKind::Edit:
             if (c.buffer) {
-                c.buffer->text(normaliseBreaks(host).c_str());
+                c.buffer->text(lfLineBreaks(host).c_str());
             } else {
                 static_cast<Fl_Input*>(c.widget)->value(host.c_str());
             }
@@ -679,7 +665,7 @@ void Dialog::setText(int id, const std::string& text) {
         case ControlKind::ProgressBar:
             break;  // these show no text of their own
         default:
-            c.widget->copy_label(normaliseBreaks(host).c_str());
+            c.widget->copy_label(lfLineBreaks(host).c_str());
             break;
     }
     c.tmpl.text = text;
@@ -992,7 +978,7 @@ void Dialog::setControlRect(int id, const PixelRect& rect) {
 
 void Dialog::measureText(const std::string& text, int wrapWidth, int& width, int& height) const {
     fl_font(fontFace_, fontPixels_);
-    const std::string host = normaliseBreaks(toHost(text));
+    const std::string host = lfLineBreaks(toHost(text));
     width = wrapWidth > 0 ? wrapWidth : 0;
     height = 0;
     fl_measure(host.c_str(), width, height, 0);

@@ -25,6 +25,18 @@ namespace {
 using testing_support::readFileText;
 using testing_support::writeFileText;
 
+// Changes a key of the INI file at `winPath` and writes it back: false when
+// the write-back reports an error.
+bool iniWriteBack(const char* winPath) {
+    IniWriteString(winPath, "S", "k", "changed");
+    try {
+        IniCloseAll();
+    } catch (const EInOutError&) {
+        return false;
+    }
+    return true;
+}
+
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,28 +93,8 @@ TEST_F(LinkTest, NothingIsWrittenOrDeletedOutsideTheRoot) {
         {"make a folder through a linked folder", [] { return ForceDirectories("C:\\Data\\Sub\\Deeper"); }, false},
         {"empty a linked folder (a link has no content of its own)", [] { return DeleteTree("C:\\Data", false); },
          true},
-        {"INI through a linked folder",
-         [] {
-             IniWriteString("C:\\Data\\win.ini", "S", "k", "changed");
-             try {
-                 IniCloseAll();
-             } catch (const EInOutError&) {
-                 return false;
-             }
-             return true;
-         },
-         false},
-        {"INI through a linked file",
-         [] {
-             IniWriteString("C:\\WINDOWS\\linked.ini", "S", "k", "changed");
-             try {
-                 IniCloseAll();
-             } catch (const EInOutError&) {
-                 return false;
-             }
-             return true;
-         },
-         false},
+        {"INI through a linked folder", [] { return iniWriteBack("C:\\Data\\win.ini"); }, false},
+        {"INI through a linked file", [] { return iniWriteBack("C:\\WINDOWS\\linked.ini"); }, false},
         {"delayed deletion through a linked folder",
          [] {
              platform::SystemRoot& system = platform::currentSystemRoot();

@@ -161,6 +161,18 @@ protected:
                        args);
     }
 
+    // The install script with its line `line` replaced by `replacement`.
+    static std::string scriptWith(const std::string& line, const std::string& replacement) {
+        std::string script = kScript;
+        script.replace(script.find(line), line.size(), replacement);
+        return script;
+    }
+
+    // The system root's restart: the renames and registrations left for it run.
+    ToolRun restartSystem() const {
+        return runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot restart");
+    }
+
     ToolRun uninstall(const std::string& env = "") {
         return runTool(env + " PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot uninstall 'Pirkel Test'");
     }
@@ -299,9 +311,7 @@ TEST_F(InstallerE2E, VersionConflictsAnsweredEachWay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.answers) + " flags " + std::to_string(c.flags));
-        std::string script = kScript;
-        script.replace(script.find("lib.dll=\r\n"), 10, "lib.dll=," + std::to_string(c.flags) + "\r\n");
-        files_["Presetup/App.ins"] = script;
+        files_["Presetup/App.ins"] = scriptWith("lib.dll=\r\n", "lib.dll=," + std::to_string(c.flags) + "\r\n");
         build();
         const std::string newer = versionBlock(0x00020000, 0);
         writeFileText(host(installDir() + "\\lib.dll"), newer);
@@ -314,9 +324,7 @@ TEST_F(InstallerE2E, VersionConflictsAnsweredEachWay) {
 }
 
 TEST_F(InstallerE2E, ToAllAnswersAreAskedOnce) {
-    std::string script = kScript;
-    script.replace(script.find("lib.dll=\r\n"), 10, "lib.dll=\r\nlib2.dll=\r\n");
-    files_["Presetup/App.ins"] = script;
+    files_["Presetup/App.ins"] = scriptWith("lib.dll=\r\n", "lib.dll=\r\nlib2.dll=\r\n");
     std::string config = kConfig;
     config += "lib2.dll=1.0.0.1\r\n";
     files_["Presetup/Narvi.ini"] = config;
@@ -344,9 +352,7 @@ TEST_F(InstallerE2E, FileInUseIsReplacedAtRestart) {
     ASSERT_EQ(install().status, 0);
     // A newer payload, installed while the program runs (holds its file).
     files_["Data/pirkel.exe"] = std::string(6000, 'n');
-    std::string script = kScript;
-    script.replace(script.find("pirkel.exe=\r\n"), 13, "pirkel.exe=,2\r\n");
-    files_["Presetup/App.ins"] = script;
+    files_["Presetup/App.ins"] = scriptWith("pirkel.exe=\r\n", "pirkel.exe=,2\r\n");
     build();
     const std::string exe = host(installDir() + "\\pirkel.exe");
     const int fd = ::open(exe.c_str(), O_RDONLY);
@@ -356,7 +362,7 @@ TEST_F(InstallerE2E, FileInUseIsReplacedAtRestart) {
     ::close(fd);
     EXPECT_EQ(run.status, 4) << run.output << readFileText(report_);
     EXPECT_EQ(readFileText(exe), std::string(5000, 'p'));
-    const ToolRun restart = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot restart");
+    const ToolRun restart = restartSystem();
     EXPECT_EQ(restart.status, 0) << restart.output;
     EXPECT_EQ(readFileText(exe), std::string(6000, 'n'));
 }
@@ -531,9 +537,7 @@ TEST_F(InstallerE2E, OleServersAndFontsAreRegisteredAndRemoved) {
 }
 
 TEST_F(InstallerE2E, ServerInUseIsRegisteredAtTheNextStart) {
-    std::string script = kScript;
-    script.replace(script.find("[Main]\r\n"), 8, "[Main]\r\nserver.dll=,6\r\n");
-    files_["Presetup/App.ins"] = script;
+    files_["Presetup/App.ins"] = scriptWith("[Main]\r\n", "[Main]\r\nserver.dll=,6\r\n");
     files_["Data/server.dll"] = readFileText(OLE_SERVER_PATH);
     build();
     ASSERT_EQ(install().status, 0);
@@ -552,7 +556,7 @@ TEST_F(InstallerE2E, ServerInUseIsRegisteredAtTheNextStart) {
                                 "\\server.dll'";
     EXPECT_EQ(RegReadString(runOnce, ""),
               systemDir() + "\\regsvr32.exe /s \"" + installDir() + "\\server.dll\"");
-    const ToolRun restart = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot restart");
+    const ToolRun restart = restartSystem();
     EXPECT_EQ(restart.status, 0) << restart.output;
     EXPECT_TRUE(fs::exists(server + ".registered")) << restart.output;
     EXPECT_EQ(RegReadString(runOnce, "gone"), "gone");
@@ -623,9 +627,7 @@ TEST_F(InstallerE2E, NineXFamilyReadsItsScriptsAndRenamesThroughWininit) {
 
     // A file in use is renamed at restart through wininit.ini.
     files_["Data/readme.txt"] = "Read me again.";
-    std::string script = kScript;
-    script.replace(script.find("readme.txt=\r\n"), 13, "readme.txt=,2\r\n");
-    files_["Presetup/App.ins"] = script;
+    files_["Presetup/App.ins"] = scriptWith("readme.txt=\r\n", "readme.txt=,2\r\n");
     build();
     const std::string readme = host(installDir() + "\\readme.txt");
     const int fd = ::open(readme.c_str(), O_RDONLY);
@@ -634,7 +636,7 @@ TEST_F(InstallerE2E, NineXFamilyReadsItsScriptsAndRenamesThroughWininit) {
     ::close(fd);
     EXPECT_EQ(run.status, 4) << run.output;
     EXPECT_NE(readFileText(host(windowsDir() + "\\wininit.ini")).find("[Rename]"), std::string::npos);
-    const ToolRun restart = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot restart");
+    const ToolRun restart = restartSystem();
     EXPECT_EQ(restart.status, 0) << restart.output;
     EXPECT_EQ(readFileText(readme), "Read me again.");
 }
@@ -696,9 +698,7 @@ TEST_F(InstallerE2E, InstallerWithoutArchiveSaysSoAndCleansUp) {
 }
 
 TEST_F(InstallerE2E, CopyNeverWritesThroughLinksOutOfTheRoot) {
-    std::string script = kScript;
-    script.replace(script.find("readme.txt=\r\n"), 13, "readme.txt=,2\r\n");  // always replaced
-    files_["Presetup/App.ins"] = script;
+    files_["Presetup/App.ins"] = scriptWith("readme.txt=\r\n", "readme.txt=,2\r\n");  // always replaced
     build();
     const std::string outside = dir_.path() + "/outside";
     fs::create_directories(outside + "/folder");

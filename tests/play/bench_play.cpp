@@ -5,25 +5,14 @@
 // whole-scene query over every wall and figure (what the working set spares
 // the hero's dozens of queries per frame).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "game/play/collision.h"
+#include "tests/common/allocation_count.h"
 #include "tests/play/play_fixtures.h"
-
-static std::atomic<long> gAllocations{0};
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -94,11 +83,11 @@ int main() {
     int airborneFrames = 0;
     for (int f = 0; f < kFrames; ++f) {
         run.prepareFrame(kDt);
-        const long before = gAllocations.load();
+        const long before = testing_support::allocationCount();
         const auto t0 = Clock::now();
         run.updateHero(kDt);
         const auto t1 = Clock::now();
-        allocations += gAllocations.load() - before;
+        allocations += testing_support::allocationCount() - before;
         frameMicros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         airborneFrames += run.hero.airborne ? 1 : 0;
         run.finishFrame();

@@ -3,28 +3,16 @@
 // buffer flip; the body probes; and queries that allocate nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "game/play/collision.h"
 #include "game/scene/creature.h"
 #include "game/scene/figure.h"
 #include "game/scene/scene.h"
+#include "tests/common/allocation_count.h"
 #include "tests/play/play_fixtures.h"
-
-// Counts heap allocations, to show that queries make none.
-static std::atomic<long> gAllocations{0};
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -352,7 +340,7 @@ TEST_F(QueryTest, QueriesAllocateNothing) {
     addCreature(500, 476);
     game::CollisionWorkingSet set(scene);
     set.rebuildAround(400.0f);
-    const long before = gAllocations.load();
+    const long before = testing_support::allocationCount();
     CollisionHit hit;
     int hits = 0;
     for (int x = 0; x < 800; x += 7) {
@@ -365,7 +353,7 @@ TEST_F(QueryTest, QueriesAllocateNothing) {
         hits += game::querySceneSlope(scene, Vec2(x, 400), Vec2(x, 520), nullptr, &hit);
     }
     set.rebuildAround(420.0f);
-    EXPECT_EQ(gAllocations.load() - before, 0) << "queries and rebuilds allocate nothing";
+    EXPECT_EQ(testing_support::allocationCount() - before, 0) << "queries and rebuilds allocate nothing";
     EXPECT_GT(hits, 0);
 }
 

@@ -71,25 +71,15 @@ protected:
         levelScene.stepStates(1.0f / 60.0f);
         shown = hero->currentTexture < 0 ? -1 : slotOf.at(hero->currentTexture);
         seen.insert(shown);
-        if (get(kTakeOff) == 1.0f) {
-            set(kTakeOff, 0.0f);
-            ++takeOffs;
-        }
-        if (get(kJumpEnd) == 1.0f) {
-            set(kJumpEnd, 0.0f);
-            ++jumpEnds;
-        }
-        if (get(kGrasp) == 1.0f) {
-            set(kGrasp, 0.0f);
-            ++grasps;
-        }
-        if (get(kRelease) == 1.0f) {
-            set(kRelease, 0.0f);
-            ++releases;
-        }
-        if (get(kBite) == 1.0f) {
-            set(kBite, 0.0f);
-            ++bites;
+        // Each signal the figure raises is taken back and counted.
+        const struct {
+            const std::string& variable;
+            int& count;
+        } signals[] = {{kTakeOff, takeOffs}, {kJumpEnd, jumpEnds}, {kGrasp, grasps}, {kRelease, releases}, {kBite, bites}};
+        for (const auto& s : signals) {
+            if (get(s.variable) != 1.0f) continue;
+            set(s.variable, 0.0f);
+            ++s.count;
         }
     }
     // Runs frames until `done` holds (true) or `limit` frames have passed (false).
