@@ -183,7 +183,7 @@ void announce(Dialog& dialog, const std::string& name) {
 }
 
 void applyDialogFont(Dialog& dialog) {
-    const TFontDesc& font = DisplaySettings().DialogFont;
+    const TFontLook& font = DisplaySettings().DialogFont;
     dialog.setFont(font.Face, font.Size);
 }
 
@@ -339,12 +339,22 @@ private:
             for (int bar : {107, 109}) dialog_.setProgressRange(bar, 0, 100);
             progressPage() = &dialog_;
             dialog_.focus(kTitleBand);
+            if (state.CopyThread.Poll) dialog_.onTimer(0.05, [this] { pollCopy(); });
         } else if (name_ == "DLG_REBOOT") {
             dialog_.setChecked(state.NeedReboot ? 106 : 107, true);
         } else if (name_ == "DLG_FINISH" || name_ == "DLG_NOTFINISH") {
             dialog_.focus(104);
             dialog_.onCommand(104, [this] { dialog_.end(kPageNext); });
         }
+    }
+
+    void pollCopy() {
+        TProgressView view;
+        DialogState().CopyThread.Poll(view);
+        if (!view.Action.empty() && view.Action != dialog_.text(106)) dialog_.setText(106, view.Action);
+        dialog_.setProgress(107, view.FilePercent);
+        dialog_.setProgress(109, view.TotalPercent);
+        if (view.Finished && !dialog_.ended()) dialog_.end(kPageNext);
     }
 
     void browse() {
@@ -636,7 +646,7 @@ void PostProgressFinished() {
 
 namespace {
 
-TConflictAnswer askVersionConflictHere(const std::string& FileName) {
+TVersionConflictAnswer askVersionConflictHere(const std::string& FileName) {
     DialogTemplate t = baseTemplate("DLG_VERSIONCONFLICT", 266, 124);
     t.caption = "File version conflict";
     addStatic(t, 101,
@@ -664,21 +674,21 @@ TConflictAnswer askVersionConflictHere(const std::string& FileName) {
     dialog.onClose([&dialog] { dialog.end(107); });
     announce(dialog, "DLG_VERSIONCONFLICT");
     switch (dialog.runModal(ownerWindow())) {
-        case 108: return TConflictAnswer::YesToAll;
-        case 109: return TConflictAnswer::No;
-        case 110: return TConflictAnswer::NoToAll;
-        default: return TConflictAnswer::Yes;
+        case 108: return TVersionConflictAnswer::YesToAll;
+        case 109: return TVersionConflictAnswer::No;
+        case 110: return TVersionConflictAnswer::NoToAll;
+        default: return TVersionConflictAnswer::Yes;
     }
 }
 
 }  // namespace
 
-TConflictAnswer AskVersionConflict(const std::string& FileName) {
-    if (!platform::dialogDisplayAvailable()) return TConflictAnswer::Yes;
+TVersionConflictAnswer AskVersionConflict(const std::string& FileName) {
+    if (!platform::dialogDisplayAvailable()) return TVersionConflictAnswer::Yes;
     if (onDialogThread()) return askVersionConflictHere(FileName);
     // From the copy thread: the dialog thread asks, the copy thread waits.
-    auto answer = std::make_shared<std::promise<TConflictAnswer>>();
-    std::future<TConflictAnswer> result = answer->get_future();
+    auto answer = std::make_shared<std::promise<TVersionConflictAnswer>>();
+    std::future<TVersionConflictAnswer> result = answer->get_future();
     platform::postToDialogThread([answer, FileName] { answer->set_value(askVersionConflictHere(FileName)); });
     return result.get();
 }
@@ -730,7 +740,7 @@ bool InputQuery(Dialog* Owner, const std::string& Caption, const std::string& Pr
     return true;
 }
 
-void ShowMessageWindow(const std::string& Text, int MinimumMs) {
+void ShowMessageDialog(const std::string& Text, int MinimumMs) {
     MessageWindowState& m = messageWindow();
     if (!platform::dialogDisplayAvailable()) return;
     markDialogThread();
@@ -769,7 +779,7 @@ void ShowMessageWindow(const std::string& Text, int MinimumMs) {
     m.minimumMs = MinimumMs;
 }
 
-void HideMessageWindow() {
+void HideMessageDialog() {
     MessageWindowState& m = messageWindow();
     if (!m.dialog) return;
     const auto until = m.shownAt + std::chrono::milliseconds(m.minimumMs);
@@ -781,6 +791,6 @@ void HideMessageWindow() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-Dialog* MessageWindow() { return messageWindow().dialog.get(); }
+Dialog* MessageDialog() { return messageWindow().dialog.get(); }
 
-void DestroyMessageWindow() { messageWindow().dialog.reset(); }
+void DestroyMessageDialog() { messageWindow().dialog.reset(); }

@@ -30,11 +30,22 @@ constexpr int kPageBack = 101;
 constexpr int kPageNext = 102;
 constexpr int kPageCancel = 103;
 
-// What the progress page does with the installation's copy thread.
+// What the progress page shows when it asks the copy for its state.
+struct TProgressView {
+    std::string Action;    // text of control 106 ("Copying x.dll..."); empty leaves it
+    int FilePercent = 0;   // bar of the current file (107)
+    int TotalPercent = 0;  // bar of all files (109)
+    bool Finished = false; // the copy has ended: the page closes with Next
+};
+
+// What the progress page does with the installation's copy thread. A thread
+// reports either by the Post... functions below or through Poll, which the
+// page calls every 50 ms on the dialog thread while it is open.
 struct TCopyThreadControl {
     std::function<void()> Resume;   // starts the thread, or lets it go on after Suspend
     std::function<void()> Suspend;  // holds it while the page asks whether to cancel
     std::function<void()> Cancel;   // sets the cancel flag the thread checks
+    std::function<void(TProgressView& view)> Poll;  // fills in the copy's state (optional)
 };
 
 // The state the pages share with the set-up flow.
@@ -77,11 +88,11 @@ void PostProgressFinished();
 
 // --- other dialogs ---------------------------------------------------------------
 
-enum class TConflictAnswer { Yes, YesToAll, No, NoToAll };
+enum class TVersionConflictAnswer { Yes, YesToAll, No, NoToAll };
 // DLG_VERSIONCONFLICT for a destination file: keep the existing file (Yes,
 // Yes to all) or replace it (No, No to all). Callable from the copy thread,
 // which waits for the answer.
-TConflictAnswer AskVersionConflict(const std::string& FileName);
+TVersionConflictAnswer AskVersionConflict(const std::string& FileName);
 
 // The folder browser: Path is preselected and receives the chosen folder
 // (without a trailing '\', a drive root keeps it). With AllowCreate a
@@ -94,12 +105,13 @@ bool BrowseForFolder(platform::Dialog* Owner, const std::string& Caption, const 
 // edit's text (at most 1,024 characters) in Text and returns true.
 bool InputQuery(platform::Dialog* Owner, const std::string& Caption, const std::string& Prompt, std::string& Text);
 
-// The message window: Text centred in a small window in the middle of the
-// screen. HideMessageWindow keeps it up until MinimumMs have passed since it
-// was shown.
-void ShowMessageWindow(const std::string& Text, int MinimumMs);
-void HideMessageWindow();
+// The message window (DLG_MESSAGE) behind the set-up's ShowMessageWindow and
+// HideMessageWindow: Text centred in a small window in the middle of the
+// screen. HideMessageDialog keeps it up until MinimumMs (750 in every use)
+// have passed since it was shown.
+void ShowMessageDialog(const std::string& Text, int MinimumMs);
+void HideMessageDialog();
 // The message window while it exists (tests, screenshots).
-platform::Dialog* MessageWindow();
+platform::Dialog* MessageDialog();
 // Destroys the message window at the end of the program.
-void DestroyMessageWindow();
+void DestroyMessageDialog();

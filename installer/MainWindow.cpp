@@ -17,7 +17,7 @@ constexpr int kBandTitleX = 10, kBandTitleY = 5, kBandShadowOffset = 2;
 // System colour index of the button face.
 constexpr int kButtonFaceIndex = 15;
 
-TFontDesc withCharset(TFontDesc font) {
+TFontLook withCharset(TFontLook font) {
     font.Charset = CommonState().FontCharset;
     return font;
 }
@@ -61,11 +61,11 @@ TDisplaySettings ReadDisplaySettings(const std::string& ConfigFile, const std::s
     d.ShowMainWindow = flag("ShowMainWindow", false);
     d.ShowMainTitle = flag("ShowMainTitle", true);
     d.ShowFinalDialog = flag("ShowFinalDialog", true);
-    d.MainTitleFont = ParseFontDesc(text("MainTitleFont", "Times New Roman,30,$FF0000,B"));
+    d.MainTitleFont = ParseFontLook(text("MainTitleFont", "Times New Roman,30,$FF0000,B"));
     d.MainTitleShadow = flag("MainTitleShadow", false);
     d.MainTitleShadowColor = ParseColor(text("MainTitleShadowColor", "$C0C0C0"), 0xC0C0C0);
-    d.DialogFont = ParseFontDesc(text("DialogFont", "MS Sans Serif,8"));
-    d.DialogTitleFont = ParseFontDesc(text("DialogTitleFont", "Times New Roman,20,$FF5C5C,B"));
+    d.DialogFont = ParseFontLook(text("DialogFont", "MS Sans Serif,8"));
+    d.DialogTitleFont = ParseFontLook(text("DialogTitleFont", "Times New Roman,20,$FF5C5C,B"));
     d.DialogTitleShadow = flag("DialogTitleShadow", true);
     d.DialogTitleShadowColor = ParseColor(text("DialogTitleShadowColor", "$C0C0C0"), 0xC0C0C0);
     const TStrings position = SplitTrimmed(text("DialogPosition", "1,1"), ',');
@@ -113,7 +113,7 @@ TImage TMainWindowPainter::Paint(int Width, int Height, const std::string& Progr
     TImage image(Width, Height);
     CopyImage(image, cache_, 0, 0);
     if (settings_.ShowMainTitle) {
-        const TFontDesc font = withCharset(settings_.MainTitleFont);
+        const TFontLook font = withCharset(settings_.MainTitleFont);
         if (settings_.MainTitleShadow)
             DrawText(image, kTitleX + kTitleShadowOffset, kTitleY + kTitleShadowOffset, ProgramName, font,
                      settings_.MainTitleShadowColor);
@@ -133,7 +133,7 @@ TImage BuildTitleBand(const TDisplaySettings& Settings, int Width, int Height, c
     if (LoadBitmapFile(Settings.BitmapFolder + file, picture) ||
         LoadBitmapFile(Settings.BitmapFolder + "Narvi.bmp", picture))
         StretchImage(band, picture, 0, 0, Width - 1, Height - 1);
-    const TFontDesc font = withCharset(Settings.DialogTitleFont);
+    const TFontLook font = withCharset(Settings.DialogTitleFont);
     if (Settings.DialogTitleShadow)
         DrawText(band, kBandTitleX + kBandShadowOffset, kBandTitleY + kBandShadowOffset, Title, font,
                  Settings.DialogTitleShadowColor);

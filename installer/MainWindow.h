@@ -36,11 +36,11 @@ struct TDisplaySettings {
     bool ShowMainWindow = false;                // show the full-screen backdrop
     bool ShowMainTitle = true;                  // draw the program name on it
     bool ShowFinalDialog = true;                // DLG_FINISH / DLG_NOTFINISH at the end
-    TFontDesc MainTitleFont;                    // the program name's font
+    TFontLook MainTitleFont;                    // the program name's font
     bool MainTitleShadow = false;               // shadow under the program name
     uint32_t MainTitleShadowColor = 0xC0C0C0;   // its colour
-    TFontDesc DialogFont;                       // font of every page control
-    TFontDesc DialogTitleFont;                  // font of the pages' titles
+    TFontLook DialogFont;                       // font of every page control
+    TFontLook DialogTitleFont;                  // font of the pages' titles
     bool DialogTitleShadow = true;              // shadow under the page titles
     uint32_t DialogTitleShadowColor = 0xC0C0C0; // its colour
     int DialogPositionX = 1;                    // horizontal placement mode of the pages

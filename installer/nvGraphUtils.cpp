@@ -300,8 +300,8 @@ void PaintGradient(TImage& Target, int Top, int Height, uint32_t TopColor, uint3
 
 // --- fonts ------------------------------------------------------------------------
 
-TFontDesc ParseFontDesc(const std::string& Text) {
-    TFontDesc font;
+TFontLook ParseFontLook(const std::string& Text) {
+    TFontLook font;
     const TStrings fields = SplitTrimmed(Text, ',');
     if (!fields.empty() && !fields[0].empty()) font.Face = fields[0];
     if (fields.size() > 1) font.Size = StrToIntDef(fields[1], 8);
@@ -316,7 +316,7 @@ TFontDesc ParseFontDesc(const std::string& Text) {
     return font;
 }
 
-int FontPixelHeight(const TFontDesc& Font) { return platform::mulDivRound(Font.Size, 96, 72); }
+int FontPixelHeight(const TFontLook& Font) { return platform::mulDivRound(Font.Size, 96, 72); }
 
 namespace {
 
@@ -340,7 +340,7 @@ std::string faceFamily(const std::string& face) {
 // A loaded face with its size set; the styles the file lacks are synthesised.
 class FaceLoader {
 public:
-    explicit FaceLoader(const TFontDesc& font) {
+    explicit FaceLoader(const TFontLook& font) {
         if (FT_Init_FreeType(&library_) != 0) {
             library_ = nullptr;
             return;
@@ -435,7 +435,7 @@ std::vector<uint32_t> codePoints(const std::string& utf8) {
 }
 
 // The lines of a text in the font's code page, as code points.
-std::vector<std::vector<uint32_t>> textLines(const std::string& text, const TFontDesc& font) {
+std::vector<std::vector<uint32_t>> textLines(const std::string& text, const TFontLook& font) {
     std::vector<std::vector<uint32_t>> lines(1);
     for (uint32_t cp : codePoints(platform::codePageToUtf8(text, CharsetCodePage(font.Charset)))) {
         if (cp == '\r') {
@@ -455,7 +455,7 @@ uint32_t blend(uint32_t under, uint32_t over, int coverage) {
 
 }  // namespace
 
-bool DrawText(TImage& Target, int X, int Y, const std::string& Text, const TFontDesc& Font, uint32_t Color) {
+bool DrawText(TImage& Target, int X, int Y, const std::string& Text, const TFontLook& Font, uint32_t Color) {
     FaceLoader face(Font);
     if (!face.ok()) return false;
     int lineTop = Y;
@@ -483,7 +483,7 @@ bool DrawText(TImage& Target, int X, int Y, const std::string& Text, const TFont
     return true;
 }
 
-bool MeasureText(const std::string& Text, const TFontDesc& Font, int& Width, int& Height) {
+bool MeasureText(const std::string& Text, const TFontLook& Font, int& Width, int& Height) {
     Width = Height = 0;
     FaceLoader face(Font);
     if (!face.ok()) return false;

@@ -70,7 +70,7 @@ void PaintGradient(TImage& Target, int Top, int Height, uint32_t TopColor, uint3
 // --- fonts and text -----------------------------------------------------------
 
 // A font description of the configuration: "Face,Size,Colour,Styles".
-struct TFontDesc {
+struct TFontLook {
     std::string Face = "MS Sans Serif";  // face name as configured
     int Size = 8;                        // size in points
     uint32_t Color = 0;                  // text colour (resolved)
@@ -83,14 +83,14 @@ struct TFontDesc {
 
 // Parses "Face,Size,Colour,Styles" (size 8 and colour 0 by default; style
 // letters in any case and order).
-TFontDesc ParseFontDesc(const std::string& Text);
+TFontLook ParseFontLook(const std::string& Text);
 // The font's cell height in pixels on the 96 dots-per-inch screen: Size x 96
 // / 72, rounded to the nearest integer, halves away from zero.
-int FontPixelHeight(const TFontDesc& Font);
+int FontPixelHeight(const TFontLook& Font);
 
 // Draws Text (in the code page of the font's character set) with the top-left
 // corner of its cell at (X, Y) on a transparent background. Lines break at
 // carriage returns. False when no face could be loaded (nothing is drawn).
-bool DrawText(TImage& Target, int X, int Y, const std::string& Text, const TFontDesc& Font, uint32_t Color);
+bool DrawText(TImage& Target, int X, int Y, const std::string& Text, const TFontLook& Font, uint32_t Color);
 // The width and height in pixels Text takes in the font.
-bool MeasureText(const std::string& Text, const TFontDesc& Font, int& Width, int& Height);
+bool MeasureText(const std::string& Text, const TFontLook& Font, int& Width, int& Height);

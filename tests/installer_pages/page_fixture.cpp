@@ -147,7 +147,7 @@ void PageFixture::SetUp() {
 void PageFixture::TearDown() {
     EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps left undone";
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " answers left unused";
-    DestroyMessageWindow();
+    DestroyMessageDialog();
     DestroyMainWindow();
     DialogState() = TDialogState{};
     IniCloseAll();

@@ -296,9 +296,22 @@ TEST_F(Pages, GroupPageListsTheProgramFolders) {
 // page with Next.
 class CopyThread {
 public:
-    CopyThread(TStrings sources, std::string folder) : sources_(std::move(sources)), folder_(std::move(folder)) {
+    // `polled`: the thread only keeps counters, which the page asks for
+    // (Poll); otherwise it posts every change to the page.
+    CopyThread(TStrings sources, std::string folder, bool polled = false)
+        : sources_(std::move(sources)), folder_(std::move(folder)), polled_(polled) {
         for (const std::string& s : sources_) total_ += FileSize(s);
-        DialogState().CopyThread = {[this] { resume(); }, [this] { suspend(); }, [this] { cancel_ = true; }};
+        DialogState().CopyThread.Resume = [this] { resume(); };
+        DialogState().CopyThread.Suspend = [this] { suspend(); };
+        DialogState().CopyThread.Cancel = [this] { cancel_ = true; };
+        if (polled_)
+            DialogState().CopyThread.Poll = [this](TProgressView& view) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                view.Action = action_;
+                view.FilePercent = filePercent_;
+                view.TotalPercent = totalPercent_;
+                view.Finished = finished_;
+            };
     }
     ~CopyThread() {
         if (thread_.joinable()) thread_.join();
@@ -333,14 +346,14 @@ private:
                 break;
             }
             const std::string name = source.substr(source.find_last_of('\\') + 1);
-            PostProgressAction(FormatMessageText(GetLangString("DLG_PROGRESS", 202), name));
+            report(FormatMessageText(GetLangString("DLG_PROGRESS", 202), name), -1, -1);
             const int64_t before = done;
             ok = CopyFileWithProgress(
                 source, folder_ + "\\" + name,
                 [&](const std::string&, const std::string&, int64_t, int64_t size, int64_t copied) {
                     done = before + copied;
-                    PostProgressBars(static_cast<int>(copied * 100 / std::max<int64_t>(size, 1)),
-                                     static_cast<int>(done * 100 / std::max<int64_t>(total_, 1)));
+                    report("", static_cast<int>(copied * 100 / std::max<int64_t>(size, 1)),
+                           static_cast<int>(done * 100 / std::max<int64_t>(total_, 1)));
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     return goOn();
                 },
@@ -349,12 +362,35 @@ private:
         }
         completed_ = ok;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        PostProgressFinished();
+        if (polled_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        } else {
+            PostProgressFinished();
+        }
+    }
+    // An action line (when not empty) and the bars (when not negative).
+    void report(const std::string& action, int file, int total) {
+        if (!polled_) {
+            if (!action.empty()) PostProgressAction(action);
+            if (total >= 0) PostProgressBars(file, total);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!action.empty()) action_ = action;
+        if (total >= 0) {
+            filePercent_ = file;
+            totalPercent_ = total;
+        }
     }
 
     TStrings sources_;
     std::string folder_;
+    bool polled_;
     int64_t total_ = 0;
+    std::string action_;              // polled state, under mutex_
+    int filePercent_ = 0, totalPercent_ = 0;
+    bool finished_ = false;
     std::mutex mutex_;
     std::condition_variable gate_;
     bool held_ = false;
@@ -395,30 +431,34 @@ struct ProgressWatch {
 };
 
 TEST_F(Pages, ProgressBarsMoveDuringARealCopy) {
-    prepareSetup();
-    ForceDirectories("C:\\Target");
-    CopyThread thread(makeSources(3, 3 << 20), "C:\\Target");
-    ProgressWatch watch;
-    script({{"DLG_PROGRESS", [&](Dialog& page) {
-                 EXPECT_FALSE(page.hasControl(kPageBack));
-                 EXPECT_FALSE(page.hasControl(kPageNext));
-                 watch.start(page);
-             }}});
-    EXPECT_TRUE(RunSequence({"DLG_PROGRESS"})) << "the thread ends the page with Next";
-    watch.stop();
-    EXPECT_TRUE(thread.completed());
-    const std::vector<int>& values = watch.totals;
-    ASSERT_FALSE(values.empty());
-    int distinct = 0, between = 0;
-    for (size_t i = 1; i < values.size(); ++i) {
-        EXPECT_GE(values[i], values[i - 1]) << "the total bar never goes back";
-        if (values[i] != values[i - 1]) ++distinct;
-        if (values[i] > 0 && values[i] < 100) ++between;
+    for (bool polled : {false, true}) {
+        SCOPED_TRACE(polled ? "polled by the page" : "posted by the thread");
+        if (!polled) prepareSetup();
+        DialogState().CopyThread = {};
+        ForceDirectories("C:\\Target");
+        CopyThread thread(makeSources(3, 3 << 20), "C:\\Target", polled);
+        ProgressWatch watch;
+        script({{"DLG_PROGRESS", [&](Dialog& page) {
+                     EXPECT_FALSE(page.hasControl(kPageBack));
+                     EXPECT_FALSE(page.hasControl(kPageNext));
+                     watch.start(page);
+                 }}});
+        EXPECT_TRUE(RunSequence({"DLG_PROGRESS"})) << "the thread ends the page with Next";
+        watch.stop();
+        EXPECT_TRUE(thread.completed());
+        const std::vector<int>& values = watch.totals;
+        ASSERT_FALSE(values.empty());
+        int distinct = 0, between = 0;
+        for (size_t i = 1; i < values.size(); ++i) {
+            EXPECT_GE(values[i], values[i - 1]) << "the total bar never goes back";
+            if (values[i] != values[i - 1]) ++distinct;
+            if (values[i] > 0 && values[i] < 100) ++between;
+        }
+        EXPECT_GE(distinct, 3) << "the bar moved while the files were copied";
+        EXPECT_GT(between, 0);
+        EXPECT_TRUE(startsWith(watch.action, "Copying part")) << watch.action;
+        EXPECT_EQ(FileSize("C:\\Target\\part2.dat"), 3 << 20);
     }
-    EXPECT_GE(distinct, 3) << "the bar moved while the files were copied";
-    EXPECT_GT(between, 0);
-    EXPECT_TRUE(startsWith(watch.action, "Copying part")) << watch.action;
-    EXPECT_EQ(FileSize("C:\\Target\\part2.dat"), 3 << 20);
 }
 
 TEST_F(Pages, CancelDuringTheCopyHoldsTheThreadAndYesStopsIt) {
@@ -554,10 +594,10 @@ TEST_F(Pages, VersionConflictAskedFromTheCopyThread) {
         {"DLG_VERSIONCONFLICT", [](Dialog& dialog) { platform::clickCloseButton(dialog); }},
     });
     // The dialog thread is the one that ran dialogs before.
-    ShowMessageWindow("x", 0);
-    HideMessageWindow();
-    for (TConflictAnswer expected : {TConflictAnswer::YesToAll, TConflictAnswer::Yes}) {
-        std::future<TConflictAnswer> asked = std::async(std::launch::async, [] {
+    ShowMessageDialog("x", 0);
+    HideMessageDialog();
+    for (TVersionConflictAnswer expected : {TVersionConflictAnswer::YesToAll, TVersionConflictAnswer::Yes}) {
+        std::future<TVersionConflictAnswer> asked = std::async(std::launch::async, [] {
             return AskVersionConflict("C:\\Program Files\\Pirkel\\ant.dll");
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -583,8 +623,8 @@ TEST_F(Pages, MessageWindowFitsItsTextAndStaysItsMinimumTime) {
     int margin = -1;
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        ShowMessageWindow(c.text, 750);
-        Dialog* window = MessageWindow();
+        ShowMessageDialog(c.text, 750);
+        Dialog* window = MessageDialog();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isShown());
         const int width = window->controlRect(101).width;
@@ -592,7 +632,7 @@ TEST_F(Pages, MessageWindowFitsItsTextAndStaysItsMinimumTime) {
         EXPECT_LE(width, c.maximum) << c.text;
         if (margin < 0) margin = window->clientWidth() - width;
         EXPECT_EQ(window->clientWidth() - width, margin) << "the window keeps its margin beside the text";
-        HideMessageWindow();
+        HideMessageDialog();
         EXPECT_FALSE(window->isShown());
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(750));
     }

@@ -154,7 +154,7 @@ TEST_F(Painting, TitleShadowOnAndOff) {
     for (bool shadow : {true, false}) {
         TDisplaySettings d;
         d.GradientTopColor = d.GradientBottomColor = 0;
-        d.MainTitleFont = ParseFontDesc("Times New Roman,30,$FF0000,B");
+        d.MainTitleFont = ParseFontLook("Times New Roman,30,$FF0000,B");
         d.MainTitleShadow = shadow;
         d.MainTitleShadowColor = 0x00C0C0;
         TMainWindowPainter painter(d);
@@ -194,7 +194,7 @@ TEST_F(Painting, TitleBandStretchesTheDialogBitmapAndDrawsTheTitle) {
     writeBitmap("Dir.bmp", 4, 4, kRed);
     const std::string config = writeConfig("[DialogBitmap]\r\nDLG_DIR=Dir.bmp\r\nDLG_GROUP=\r\nDLG_START=Gone.bmp\r\n");
     TDisplaySettings d = ReadDisplaySettings(config, folder_);
-    d.DialogTitleFont = ParseFontDesc("Times New Roman,20,$FF5C5C,B");
+    d.DialogTitleFont = ParseFontLook("Times New Roman,20,$FF5C5C,B");
     struct Case {
         const char* page;
         uint32_t picture;
@@ -238,10 +238,10 @@ TEST_F(Painting, DisplaySettingsFromTheConfiguration) {
     EXPECT_EQ(d.MainTitleFont.Size, 30);
     EXPECT_EQ(d.MainTitleFont.Color, 0xFF0000u);
     EXPECT_TRUE(d.MainTitleFont.Bold);
-    EXPECT_EQ(FontPixelHeight(ParseFontDesc("Arial,9")), 12);
-    EXPECT_EQ(FontPixelHeight(ParseFontDesc("Arial,7")), 9) << "9.33 rounds to 9";
-    EXPECT_EQ(FontPixelHeight(ParseFontDesc("Arial,15")), 20);
-    EXPECT_EQ(FontPixelHeight(ParseFontDesc("Arial,3")), 4) << "halves away from zero";
+    EXPECT_EQ(FontPixelHeight(ParseFontLook("Arial,9")), 12);
+    EXPECT_EQ(FontPixelHeight(ParseFontLook("Arial,7")), 9) << "9.33 rounds to 9";
+    EXPECT_EQ(FontPixelHeight(ParseFontLook("Arial,15")), 20);
+    EXPECT_EQ(FontPixelHeight(ParseFontLook("Arial,3")), 4) << "halves away from zero";
 }
 
 // Bitmap files of the kinds paint programs write.
@@ -285,7 +285,7 @@ TEST_F(Painting, BitmapFilesOfSeveralDepths) {
 // Language texts are drawn from their code page: a Cyrillic title draws
 // Cyrillic letters, not the Latin-1 letters of the same bytes.
 TEST_F(Painting, TitlesAreDecodedFromTheLanguagesCodePage) {
-    TFontDesc font = ParseFontDesc("Times New Roman,20,$000000");
+    TFontLook font = ParseFontLook("Times New Roman,20,$000000");
     const std::string bytes = "\xC4\xEE\xE1\xF0\xEE";  // "Добро" in code page 1251
     int cyrillic = 0, latin = 0, h = 0;
     font.Charset = 204;

@@ -84,11 +84,11 @@ TEST_F(Screenshots, EveryPageAndTheMainWindow) {
             std::string name = "Pirkel";
             InputQuery(nullptr, GetLangString("DLG_DIR", 205), GetLangString("DLG_DIR", 206), name);
             AskVersionConflict("C:\\WINDOWS\\SYSTEM32\\ogg.dll");
-            ShowMessageWindow(GetMessage(2), 0);
+            ShowMessageDialog(GetMessage(2), 0);
             platform::settle(0.2);
-            EXPECT_TRUE(platform::saveDialogPicture(*MessageWindow(), dir_ + "/" + language.code + "-DLG_MESSAGE.png"));
-            HideMessageWindow();
-            DestroyMessageWindow();
+            EXPECT_TRUE(platform::saveDialogPicture(*MessageDialog(), dir_ + "/" + language.code + "-DLG_MESSAGE.png"));
+            HideMessageDialog();
+            DestroyMessageDialog();
         }
         DestroyMainWindow();
     }
