@@ -6,7 +6,7 @@
 #include "game/render/gl_draw.h"
 #include "game/render/menu_textures.h"
 #include "game/render/text.h"
-#include "game/shell/game.h"
+#include "game/shell/game_state.h"
 #include "game/shell/renderer.h"
 
 namespace {
@@ -47,23 +47,23 @@ const struct {
     int width, height;
 } kVideoModes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
 
-bool isCurrent(const Game& game, int mode) { return game.mode == mode; }
+bool isCurrent(const GameState& game, int mode) { return game.mode == mode; }
 
 
-void drawItemText(Game& game, const TextItem& item, float opacity) {
+void drawItemText(GameState& game, const TextItem& item, float opacity) {
     const float g = game.itemGlow[item.number];
     gfx::setColour(g, g, g, g * opacity);
     drawText(*game.renderer, 0, item.x, item.y, 32, 32, item.text, false, game.itemTime[item.number]);
 }
 
 template <size_t N>
-void drawItems(Game& game, const TextItem (&items)[N], float opacity) {
+void drawItems(GameState& game, const TextItem (&items)[N], float opacity) {
     for (const TextItem& item : items) drawItemText(game, item, opacity);
 }
 
 // Enter, else Up, else Down; each acts only when no key was down the frame
 // before, and sets keyHeld. Returns the item Enter was pressed on, or -1.
-int menuKeys(Game& game, int first, int last) {
+int menuKeys(GameState& game, int first, int last) {
     Keyboard& keys = *game.keyboard;
     if (keys.isDown(kKeyEnter)) {
         if (game.keyHeld) return -1;
@@ -90,7 +90,7 @@ int menuKeys(Game& game, int first, int last) {
     return -1;
 }
 
-void drawPicture(Game& game, int slot, float x0, float y0, float x1, float y1) {
+void drawPicture(GameState& game, int slot, float x0, float y0, float x1, float y1) {
     gfx::bindTexture(game.menuTextures.slot[slot]);
     // Texture (0, 1) at the top left, (1, 0) at the bottom right.
     gfx::drawRect(*game.renderer, x0, y0, x1, y1, 0.0f, 1.0f, 1.0f, 0.0f);
@@ -98,7 +98,7 @@ void drawPicture(Game& game, int slot, float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
-void drawScreenPicture(Game& game, int slot) {
+void drawScreenPicture(GameState& game, int slot) {
     gfx::setTexturing(true);
     gfx::bindTexture(game.menuTextures.slot[slot]);
     const gfx::Vertex corners[4] = {{0, 600, 0, 0}, {800, 600, 1, 0}, {800, 0, 1, 1}, {0, 0, 0, 1}};
@@ -116,7 +116,7 @@ void formatVolumeItem(char* out, int size, int item, float volume) {
 
 // Items 1 to 3 (new game, settings, exit) stand in the main menu and in the
 // in-game menu; the settings return to the menu they were entered from.
-static void commonMenuItem(Game& game, int item, int32_t menuMode) {
+static void commonMenuItem(GameState& game, int item, int32_t menuMode) {
     switch (item) {
         case 1:
             game.setMode(kModeLevelChoice);
@@ -136,7 +136,7 @@ static void commonMenuItem(Game& game, int item, int32_t menuMode) {
     }
 }
 
-void mainMenuFrame(Game& game, float dt, float opacity) {
+void mainMenuFrame(GameState& game, float dt, float opacity) {
     (void)dt;
     drawScreenPicture(game, 0);
     drawItems(game, kMainItems, opacity);
@@ -144,7 +144,7 @@ void mainMenuFrame(Game& game, float dt, float opacity) {
     commonMenuItem(game, menuKeys(game, 1, 3), kModeMainMenu);
 }
 
-void inGameMenuFrame(Game& game, float dt, float opacity) {
+void inGameMenuFrame(GameState& game, float dt, float opacity) {
     (void)dt;
     drawScreenPicture(game, 0);
     drawItems(game, kInGameItems, opacity);
@@ -158,7 +158,7 @@ void inGameMenuFrame(Game& game, float dt, float opacity) {
     }
 }
 
-void settingsFrame(Game& game, float dt, float opacity) {
+void settingsFrame(GameState& game, float dt, float opacity) {
     (void)dt;
     drawScreenPicture(game, 0);
     drawItems(game, kSettingsItems, opacity);
@@ -180,7 +180,7 @@ void settingsFrame(Game& game, float dt, float opacity) {
     }
 }
 
-void videoFrame(Game& game, float dt, float opacity) {
+void videoFrame(GameState& game, float dt, float opacity) {
     (void)dt;
     drawScreenPicture(game, 0);
     drawItems(game, kVideoItems, opacity);
@@ -196,7 +196,7 @@ void videoFrame(Game& game, float dt, float opacity) {
     }
 }
 
-void volumeFrame(Game& game, float dt, float opacity) {
+void volumeFrame(GameState& game, float dt, float opacity) {
     drawScreenPicture(game, 0);
     char music[32];
     char sound[32];
@@ -246,7 +246,7 @@ void volumeFrame(Game& game, float dt, float opacity) {
     if (!keys.isDown(kKeyEnter) && !keys.isDown(kKeyUp) && !keys.isDown(kKeyDown)) game.keyHeld = false;
 }
 
-void levelChoiceFrame(Game& game, float dt, float opacity) {
+void levelChoiceFrame(GameState& game, float dt, float opacity) {
     (void)dt;
     drawScreenPicture(game, 0);
     gfx::setBlending(true);
@@ -314,7 +314,7 @@ void levelChoiceFrame(Game& game, float dt, float opacity) {
     }
 }
 
-void gameOverFrame(Game& game, float dt, float opacity) {
+void gameOverFrame(GameState& game, float dt, float opacity) {
     Renderer& renderer = *game.renderer;
     renderer.zoomOut(dt);
     renderer.applyZoom(true);
@@ -338,7 +338,7 @@ void gameOverFrame(Game& game, float dt, float opacity) {
     }
 }
 
-void loadVolumePictures(Game& game) {
+void loadVolumePictures(GameState& game) {
     char name[32];
     for (int i = 0; i <= 10; ++i) {
         std::snprintf(name, sizeof name, "Menu-SNDVol%03d.tga", i);
@@ -351,12 +351,12 @@ void loadVolumePictures(Game& game) {
     }
 }
 
-void loadLevelPictures(Game& game) {
+void loadLevelPictures(GameState& game) {
     const char* names[] = {"level1.tga", "level2.tga", "level2gray.tga", "level3.tga", "level3gray.tga"};
     for (int i = 0; i < 5; ++i) loadMenuTexture(game.menuTextures, 1 + i, names[i]);
 }
 
-void loadGameOverPictures(Game& game) {
+void loadGameOverPictures(GameState& game) {
     char name[32];
     for (int i = 0; i < 9; ++i) {
         std::snprintf(name, sizeof name, "pk82%d.tga", i);

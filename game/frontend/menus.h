@@ -5,23 +5,23 @@
 // highlighted one.
 #pragma once
 
-class Game;
+class GameState;
 
-void mainMenuFrame(Game& game, float dt, float opacity);
-void settingsFrame(Game& game, float dt, float opacity);
-void volumeFrame(Game& game, float dt, float opacity);
-void videoFrame(Game& game, float dt, float opacity);
-void inGameMenuFrame(Game& game, float dt, float opacity);
-void levelChoiceFrame(Game& game, float dt, float opacity);
-void gameOverFrame(Game& game, float dt, float opacity);
+void mainMenuFrame(GameState& game, float dt, float opacity);
+void settingsFrame(GameState& game, float dt, float opacity);
+void volumeFrame(GameState& game, float dt, float opacity);
+void videoFrame(GameState& game, float dt, float opacity);
+void inGameMenuFrame(GameState& game, float dt, float opacity);
+void levelChoiceFrame(GameState& game, float dt, float opacity);
+void gameOverFrame(GameState& game, float dt, float opacity);
 
 // A picture slot over the whole virtual screen: the menus' and the credits' background.
-void drawScreenPicture(Game& game, int slot);
+void drawScreenPicture(GameState& game, int slot);
 
 // Pictures loaded when a screen is entered.
-void loadVolumePictures(Game& game);
-void loadLevelPictures(Game& game);
-void loadGameOverPictures(Game& game);
+void loadVolumePictures(GameState& game);
+void loadLevelPictures(GameState& game);
+void loadGameOverPictures(GameState& game);
 
 // Item 13 and 14 texts: "ZENE:   %3i%% " and "HANGOK: %3i%%" with the integer part of the volume.
 void formatVolumeItem(char* out, int size, int item, float volume);

@@ -6,7 +6,7 @@
 #include "game/render/gl_draw.h"
 #include "game/render/menu_textures.h"
 #include "game/render/text.h"
-#include "game/shell/game.h"
+#include "game/shell/game_state.h"
 #include "game/shell/renderer.h"
 
 namespace {
@@ -84,9 +84,9 @@ const CreditEntry kCredits[kCreditCount] = {
 
 constexpr int kCreditEndMarker = 36;
 
-bool storyIsCurrent(const Game& game) { return game.mode == kModeIntro || game.mode == kModeOutro; }
+bool storyIsCurrent(const GameState& game) { return game.mode == kModeIntro || game.mode == kModeOutro; }
 
-void endStory(Game& game) {
+void endStory(GameState& game) {
     if (game.gameCompleted) {
         game.returnMode = kModeMainMenu;
         game.setMode(kModeCredits);
@@ -99,7 +99,7 @@ void endStory(Game& game) {
 
 }  // namespace
 
-void startStory(Game& game, Story story) {
+void startStory(GameState& game, Story story) {
     game.storyIndex = 0;
     game.storyAdvancing = false;
     game.storyTimer = 0.0f;
@@ -116,7 +116,7 @@ void startStory(Game& game, Story story) {
     loadMenuTexture(game.menuTextures, 8, "vetitoalpha.tga");
 }
 
-void storyFrame(Game& game, float dt, float opacity) {
+void storyFrame(GameState& game, float dt, float opacity) {
     Renderer& renderer = *game.renderer;
     const bool current = storyIsCurrent(game);
     game.storyTimer += dt;
@@ -200,11 +200,11 @@ void storyFrame(Game& game, float dt, float opacity) {
     }
 }
 
-void fillCreditsTable(Game& game) {
+void fillCreditsTable(GameState& game) {
     for (int i = 0; i < kCreditCount; ++i) game.credits[i] = kCredits[i];
 }
 
-void startCredits(Game& game) {
+void startCredits(GameState& game) {
     game.creditIndex = 0;
     game.creditScroll = -400.0f;
     game.creditsTimer = 0.0f;
@@ -213,7 +213,7 @@ void startCredits(Game& game) {
     loadMenuTexture(game.menuTextures, 6, "Credits.tga");
 }
 
-void creditsFrame(Game& game, float dt, float opacity) {
+void creditsFrame(GameState& game, float dt, float opacity) {
     Renderer& renderer = *game.renderer;
     const bool current = game.mode == kModeCredits;
     drawScreenPicture(game, 6);
@@ -277,7 +277,7 @@ void creditsFrame(Game& game, float dt, float opacity) {
     }
 }
 
-void loadingFrame(Game& game, float dt, float opacity) {
+void loadingFrame(GameState& game, float dt, float opacity) {
     (void)dt;
     (void)opacity;
     gfx::setTexturing(true);

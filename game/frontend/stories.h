@@ -4,18 +4,18 @@
 // loading picture that a level start fades out of.
 #pragma once
 
-class Game;
+class GameState;
 
 enum class Story { Intro, Outro };
 
 // Resets the story, selects its music and loads its pictures into slots 9 + k,
 // then the film strip (slot 7) and the projector mask (slot 8).
-void startStory(Game& game, Story story);
-void storyFrame(Game& game, float dt, float opacity);
+void startStory(GameState& game, Story story);
+void storyFrame(GameState& game, float dt, float opacity);
 
 // Fills the 37 entries of the credits table.
-void fillCreditsTable(Game& game);
-void startCredits(Game& game);
-void creditsFrame(Game& game, float dt, float opacity);
+void fillCreditsTable(GameState& game);
+void startCredits(GameState& game);
+void creditsFrame(GameState& game, float dt, float opacity);
 
-void loadingFrame(Game& game, float dt, float opacity);
+void loadingFrame(GameState& game, float dt, float opacity);

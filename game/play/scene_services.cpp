@@ -1,6 +1,7 @@
 #include "game/play/scene_services.h"
 
 #include "game/audio/sound_system.h"
+#include "game/play/dialogue_actions.h"
 #include "game/render/gl_draw.h"
 #include "game/render/scene_texture.h"
 #include "game/shell/renderer.h"
@@ -22,9 +23,16 @@ private:
 
 }  // namespace
 
-GameSceneResources::GameSceneResources(Renderer& renderer, SoundSystem& sound) : renderer_(renderer), sound_(sound) {}
+GameSceneResources::GameSceneResources(Renderer& renderer, SoundSystem& sound, DialogueState* dialogue)
+    : renderer_(renderer), sound_(sound), dialogue_(dialogue) {}
 
 bool GameSceneResources::mipmapEnabled() const { return renderer_.mipmap; }
+
+uint32_t GameSceneResources::maxTextureSide() const {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 ? static_cast<uint32_t>(side) : SceneResources::maxTextureSide();
+}
 
 uint32_t GameSceneResources::createTexture(const TextureImage& image) {
     // The loader asked mipmapEnabled() for this frame; the renderer's flag is the same answer.
@@ -37,6 +45,10 @@ std::unique_ptr<SceneSound> GameSceneResources::createSound(const uint8_t* wave,
     std::unique_ptr<SoundEffect> effect = createEffect(sound_, wave, size);
     if (!effect) return nullptr;
     return std::make_unique<EffectSound>(std::move(effect));
+}
+
+ScriptActionFn GameSceneResources::bindScriptAction(const std::string& name) {
+    return dialogue_ != nullptr ? bindDialogueAction(name, *dialogue_) : ScriptActionFn();
 }
 
 }  // namespace game

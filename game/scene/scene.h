@@ -14,24 +14,42 @@
 #include <vector>
 
 #include "game/scene/active_state_list.h"
+#include "game/scene/body_dimensions.h"
 #include "game/scene/creature.h"
 #include "game/scene/crt_random.h"
+#include "game/scene/dialogue_state.h"
 #include "game/scene/figure.h"
 #include "game/scene/scene_resources.h"
 #include "game/scene/variable_table.h"
 #include "game/scene/vec2.h"
 
+class Renderer;
+struct MenuTextures;
+
 namespace game {
 
 class PackedReader;
 
-// Texture slots of one set; frames of the file fill numbered slots.
+// One filled slot of a texture set.
+struct TextureSlot {
+    uint32_t slot = 0;      // slot number as the file gave it (0 .. 999)
+    int32_t texture = -1;   // texture identifier
+};
+
+// Texture slots of one set; frames of the file fill numbered slots. Only the
+// slots a frame filled are kept (in slot order), so a set costs memory in
+// proportion to the frames the file really holds.
 struct TextureSet {
     static constexpr uint32_t kSlotCount = 1000;
-    uint32_t frameCount = 0;       // frames the file gave for the set
-    uint32_t width = 0;            // pixels, every frame of the set
-    uint32_t height = 0;           // pixels, every frame of the set
-    std::vector<int32_t> slots = std::vector<int32_t>(kSlotCount, -1);  // texture id per slot; -1 empty
+    uint32_t frameCount = 0;            // frames the file gave for the set
+    uint32_t width = 0;                 // pixels, every frame of the set
+    uint32_t height = 0;                // pixels, every frame of the set
+    std::vector<TextureSlot> filled;    // filled slots, increasing slot numbers
+
+    // Texture identifier in `index`; -1 for an empty slot.
+    int32_t slot(uint32_t index) const;
+    // Puts `texture` into slot `index`, replacing what a frame put there before.
+    void fill(uint32_t index, int32_t texture);
 };
 
 // Textures and sounds a scene loaded. Shared with its figures, so a figure
@@ -109,6 +127,25 @@ public:
     // walk over the active list (see scene.cpp for the walk's rules).
     void stepStates(float dt);
 
+    // --- Level objects (level_objects.cpp) ---
+    // Trigger zones: each zone's scene variable becomes 1 for the hero plus 2
+    // for every counted creature strictly inside it.
+    void updateZones(int32_t heroX, int32_t heroY);
+    // Items: fading, pick-up within 50 units (strict) of the hero, food,
+    // key items and the item's scene variable.
+    void updateItems(int32_t heroX, int32_t heroY, float dt);
+    // The hero lies strictly within 50 units of the end flag in both axes.
+    bool endFlagReached(int32_t heroX, int32_t heroY) const;
+
+    // --- Drawing (game/render/scene_draw.cpp) ---
+    // One frame of level play: zones, items, the end-flag test, drawing, the
+    // overlay-active flag. 0: the level goes on; 1: the end flag is reached
+    // (nothing drawn, no state stepped); 2: the hero is lost (drawn).
+    int32_t frame(float dt, float opacity, Renderer& renderer);
+    // Steps the figure states and draws background, layers, HUD and the
+    // dialogue panel with the camera's top-left corner at (cameraX, cameraY).
+    void draw(float dt, float cameraX, float cameraY, float opacity, Renderer& renderer);
+
     // Texture sets and sounds of this scene's file.
     const std::vector<TextureSet>& textureSets() const { return assets->textureSets; }
     const std::vector<std::unique_ptr<SceneSound>>& sounds() const { return assets->sounds; }
@@ -143,13 +180,17 @@ public:
     int32_t reserve = 0;               // extra units
     bool dead = false;                 // the hero is lost
     Creature* carriedCreature = nullptr;  // mirrored by the hero controller
-    bool overlayActive = false;        // a dialogue panel is shown
+    bool overlayActive = false;        // a dialogue panel is shown (written by frame)
+    DialogueState* dialogue = &ownDialogue_;  // panel, speech line, key items; the game's once lent
+    const MenuTextures* hudTextures = nullptr;  // HUD pictures (menu slots 19-22, 55-57); none: no HUD
+    BodyDimensions body;               // hero and creature sizes; filled by the hero set-up
 
 private:
     bool loadFrom(PackedReader& reader, SceneResources& resources);
     void stepOne(FigureState*& cursor);
 
     std::vector<FigureState*> stepTargets_;  // scratch of stepOne, kept to avoid allocating per step
+    DialogueState ownDialogue_;              // used until the game lends its own
 };
 
 }  // namespace game

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "game/shell/game.h"
+#include "game/shell/game_state.h"
 #include "game/shell/renderer.h"
 
 namespace {
@@ -22,6 +24,12 @@ public:
         std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(value));
         field(name, buffer);
     }
+    // An array of whole numbers.
+    void add(const char* name, const std::vector<int>& values) {
+        std::string list;
+        for (int v : values) list += (list.empty() ? "" : ",") + std::to_string(v);
+        field(name, "[" + list + "]");
+    }
     std::string text() const { return "{" + body_ + "}"; }
 
 private:
@@ -37,7 +45,7 @@ private:
 
 }  // namespace
 
-std::string traceLine(int64_t frame, const Game& game) {
+std::string traceLine(int64_t frame, const GameState& game) {
     JsonObject json;
     json.add("frame", frame);
     json.add("dt", game.lastDt);
@@ -53,9 +61,18 @@ std::string traceLine(int64_t frame, const Game& game) {
     json.add("unlockProgress", static_cast<int64_t>(game.unlockProgress));
     json.add("availableLevels", static_cast<int64_t>(game.availableLevels));
     json.add("keyHeld", game.keyHeld);
+    std::vector<int> keysDown;
+    if (game.keyboard) {
+        for (int code = 1; code < 256; ++code) {
+            if (game.keyboard->isDown(code)) keysDown.push_back(code);
+        }
+    }
+    json.add("keysDown", keysDown);
     json.add("idleTimer", game.idleTimer);
     json.add("returnMode", static_cast<int64_t>(game.returnMode));
     json.add("gameInProgress", game.gameInProgress);
+    json.add("levelIndex", static_cast<int64_t>(game.levelIndex));
+    json.add("gameCompleted", game.gameCompleted);
     json.add("settingsReturnMode", static_cast<int64_t>(game.settingsReturnMode));
     json.add("storyIndex", static_cast<int64_t>(game.storyIndex));
     json.add("storyAdvancing", game.storyAdvancing);
@@ -68,5 +85,17 @@ std::string traceLine(int64_t frame, const Game& game) {
     json.add("musicNumber", static_cast<int64_t>(game.music.musicNumber));
     json.add("musicChangePending", game.music.musicChangePending);
     json.add("musicLevel", static_cast<int64_t>(game.music.musicStream ? game.music.musicStream->relativeLevel() : 0));
+    if (game.mode == kModeLevelPlay && game.levelScene) {
+        // While a level plays: the scene's HUD values, the dialogue panel and the frame's result.
+        const game::Scene& scene = *game.levelScene;
+        json.add("health", static_cast<int64_t>(scene.health));
+        json.add("reserve", static_cast<int64_t>(scene.reserve));
+        json.add("keyItem0", scene.dialogue->keyItems[0]);
+        json.add("keyItem1", scene.dialogue->keyItems[1]);
+        json.add("keyItem2", scene.dialogue->keyItems[2]);
+        json.add("overlayFade", scene.dialogue->overlayFade);
+        json.add("overlayActive", scene.overlayActive);
+        json.add("sceneResult", static_cast<int64_t>(game.lastSceneResult));
+    }
     return json.text();
 }

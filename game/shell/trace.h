@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-class Game;
+class GameState;
 
 // The trace line of one frame (no trailing newline).
-std::string traceLine(int64_t frame, const Game& game);
+std::string traceLine(int64_t frame, const GameState& game);

@@ -46,8 +46,8 @@ TEST_F(SceneServices, FramesBecomeTexturesThatLiveAsLongAsTheScene) {
             game::Scene scene;
             ASSERT_TRUE(scene.load(path.c_str(), resources));
             for (const auto& set : scene.textureSets()) {
-                for (int32_t id : set.slots) {
-                    if (id > 0) textures.push_back(static_cast<uint32_t>(id));
+                for (const game::TextureSlot& filled : set.filled) {
+                    if (filled.texture > 0) textures.push_back(static_cast<uint32_t>(filled.texture));
                 }
             }
             ASSERT_FALSE(textures.empty()) << "the sample scene has frames";
@@ -78,6 +78,22 @@ TEST_F(SceneServices, WaveImagesBecomeEffects) {
 
     const uint8_t notWave[] = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'J', 'U', 'N', 'K'};
     EXPECT_EQ(resources.createSound(notWave, sizeof notWave), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneServices, ScriptActionsBindToTheGamesDialogueState) {
+    game::DialogueState dialogue;
+    game::GameSceneResources withDialogue(renderer, sound, &dialogue);
+    const game::ScriptActionFn open = withDialogue.bindScriptAction("init text");
+    ASSERT_TRUE(open);
+    open(0.25f);
+    EXPECT_EQ(dialogue.overlayFade, 0.25f);
+    EXPECT_FALSE(withDialogue.bindScriptAction("no such action"));
+    game::GameSceneResources without(renderer, sound);
+    EXPECT_FALSE(without.bindScriptAction("init text")) << "no dialogue state: nothing is bound";
 }
 
 }  // namespace

@@ -241,7 +241,14 @@ void drawAnt(cairo_t* cr, double x, double y, double scale, const AntLook& look)
         leg(cr, 8, 3, 22, -8, 32, -24, dark);
         continue;
       }
-      leg(cr, hips[i] + off, 5, knees[i] + off + swing * 0.5, 17 - lift, feet[i] + off + swing, 32 - lift,
+      if (i == 0 && look.armForward) {
+        leg(cr, 8 + off, 3, 24 + off, 4 - off, 40 + off, 2 - off, pass == 0 ? mix(dark, pal::ink, 0.3) : dark);
+        continue;
+      }
+      const double spread = look.legSpread * (i == 0 ? 1 : i == 2 ? -1 : 0);
+      const double tuck = look.legTuck;
+      leg(cr, hips[i] + off, 5, knees[i] + off + swing * 0.5 + spread * 0.5, 17 - lift - 4 * tuck,
+          (feet[i] + off + swing) * (1 - 0.35 * tuck) + spread, 32 - lift - 13 * tuck,
           pass == 0 ? mix(dark, pal::ink, 0.3) : dark);
     }
     if (pass == 1) break;

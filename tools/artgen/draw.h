@@ -70,6 +70,9 @@ struct AntLook {
   bool bundle = false;      // a bundle carried on the back
   bool bag = false;         // Pirkel's little shoulder bag
   double headTilt = 0;      // radians
+  double legTuck = 0;       // 0 standing .. 1 feet drawn up under the body (in the air)
+  double legSpread = 0;     // front feet forward and hind feet back by this many units
+  bool armForward = false;  // front leg held straight out in front (carrying, sawing)
 };
 
 // An ant with its thorax at (x, y); at scale 1 it is about 130 units long,

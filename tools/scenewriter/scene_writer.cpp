@@ -31,8 +31,9 @@ public:
     void raw(const std::vector<uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
     void name(const Name& n) {
         uint8_t field[16] = {0};
-        std::memcpy(field, n.data(), n.size() < 16 ? n.size() : 16);
-        raw(field, 16);
+        if (n.size() > sizeof field) throw std::length_error("name longer than 16 bytes: " + n);
+        std::memcpy(field, n.data(), n.size());
+        raw(field, sizeof field);
     }
     void header(uint8_t type, uint32_t reserved) {
         u8(type);

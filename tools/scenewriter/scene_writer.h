@@ -1,8 +1,8 @@
 // Writes scene files from a description in memory, plain or packed, byte for
 // byte in the scene file format. The description mirrors the file's records
 // one to one (order, counts, reserved words), so a writer can build valid
-// files as well as damaged ones (RawRecord, names of 16 characters, counts
-// that disagree with the data) for tests of the loader.
+// files as well as damaged ones (RawRecord, counts that disagree with the
+// data) for tests of the loader.
 #pragma once
 
 #include <array>
@@ -13,8 +13,8 @@
 
 namespace scenewriter {
 
-// A name field: written into 16 bytes, NUL padded. A name of 16 or more bytes
-// is cut to 16 bytes without a NUL (a damaged name).
+// A name field: written into 16 bytes, NUL padded; a name of exactly 16 bytes
+// fills the field without a NUL. Longer names are refused (std::length_error).
 using Name = std::string;
 
 struct Variable {

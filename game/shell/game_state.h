@@ -1,8 +1,15 @@
-// The Game: the one object that holds what the front end shares (modes,
-// menu selection, volumes, level progress) and owns the keyboard, the sound
-// system, the level scene, the hero controller and the music. Game::frame runs
-// one frame: poll keys, advance the menu glow, complete a music change, draw
-// the fading previous mode and the current mode, handle Escape and idling.
+// GameState: the state every screen shares and the services they call.
+// It holds the modes, menu selection, volumes and level progress, and owns the
+// keyboard, the sound system, the level and hero scenes and the music. GameState::frame
+// runs one frame: poll keys, advance the menu glow, complete a music change,
+// draw the fading previous mode and the current mode, handle Escape and idling.
+//
+// The game is built in layers that only look down:
+//   game/app       the Game (mode table: each mode's set-up and frame) and main
+//   game/frontend  menus, stories      game/play  level play and the level session
+//   game/shell     GameState, Renderer, Keyboard, settings, trace
+// The screens and level play reach each other only through the hooks below,
+// which the Game above fills in.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +19,8 @@
 #include "game/audio/music_select.h"
 #include "game/audio/sound_system.h"
 #include "game/render/menu_textures.h"
+#include "game/scene/dialogue_state.h"
+#include "game/scene/scene.h"
 #include "game/shell/keyboard.h"
 
 class Renderer;
@@ -50,19 +59,20 @@ struct CreditEntry {
 constexpr int kCreditCount = 37;  // entry 36 is the empty end marker
 constexpr int kStoryMaxPictures = 9;
 
-class Game {
+class GameState {
 public:
-    Game();
-    virtual ~Game();
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
+    GameState();
+    virtual ~GameState();
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
 
     // Start-up in the fixed order: keyboard, sound, volumes, mipmap setting,
-    // menu textures, menu sounds, credits, music names, level progress, main menu.
+    // menu textures, menu sounds, screen data (credits), music names, level
+    // progress, main menu.
     void init(platform::Window& window);
     // One frame; true when the program is to end (quit mode).
     bool frame(float dt);
-    // Mode change with cross-fade and the new mode's set-up.
+    // Mode change with cross-fade and the new mode's set-up (enterMode).
     void setMode(int32_t m);
     // Writes the settings the game can change.
     void saveSettings();
@@ -115,29 +125,49 @@ public:
 
     float lastDt = 0.0f;                   // the time step the last frame ran with (for traces)
 
+    // Level play (the level session fills these; see game/play/level_session.h).
+    std::unique_ptr<game::SceneResources> sceneResources;  // owned; textures, sounds and actions of both scenes
+    std::unique_ptr<game::Scene> heroScene;   // owned; the scene of "pirkel.exp" the hero came from, or none
+    game::Figure* heroFigure = nullptr;       // not owned: the hero, lent by the hero scene to the level scene
+    std::unique_ptr<game::Scene> levelScene;  // owned; the level being played, or none
+    game::DialogueState dialogue;             // panel, speech line and key items; reset at each level start
+    int32_t lastSceneResult = 0;              // result of the level scene's last frame (for traces)
+
     // Services the screens use; they do nothing while their subsystem is absent.
     void playMenuSound(int32_t slot);
     void selectMusic(int32_t number);
-    void startLevel(int32_t index);
     // Sends a volume (0-100) to the music or to the effects.
     void applyVolume(bool forMusic, int32_t volume);
-    // Destroys the level scene, if any.
-    void destroyLevel();
+    // Tears the level down: the hero scene first, then the level scene (with
+    // the hero figure lent to it). The Game also ends the hero controller.
+    virtual void destroyLevel();
+    // Makes `scene` the level scene (the old one is destroyed) and lends it the
+    // dialogue state and the HUD pictures.
+    void setLevelScene(std::unique_ptr<game::Scene> scene);
     // Draws and steps the level scene, if any, ignoring its result.
     void drawLevelScene(float dt, float opacity);
+    // One frame of the level scene: 0 goes on, 1 finished, 2 hero lost (0 without a scene).
+    int32_t levelSceneFrame(float dt, float opacity);
+    // Typed on the main menu: advances or restarts the unlock sequence.
+    void unlockSequenceStep();
 
-private:
+    // Hooks filled in by the layer above (the Game's mode table).
     // Frame work of one mode, drawn with the given opacity. `current` is false
     // for the fading previous mode, which draws and runs its timers but never
     // acts on keys or ends itself.
-    void runModeFrame(int32_t m, float dt, float opacity, bool current);
-    void levelPlayFrame(float dt, float opacity);
-    // One frame of the level scene: 0 goes on, 1 finished, 2 hero lost (0 without a scene).
-    int32_t levelSceneFrame(float dt, float opacity);
-    void unlockSequenceStep();
+    virtual void runModeFrame(int32_t m, float dt, float opacity, bool current);
+    // Starts level `index` (0, 1 or 2) inside the current frame.
+    virtual void startLevel(int32_t index);
+
+protected:
+    // The set-up of a mode just entered by setMode.
+    virtual void enterMode(int32_t m);
+    // Fills the tables the screens keep in the state (the credits), at start-up.
+    virtual void loadScreenData();
+
+private:
     void advanceItemGlow(float dt);
 
-    // Hooks for the subsystems that plug into the shell.
     void loadMenuTextures();
     void loadMenuSounds();
     void completeMusicChange();

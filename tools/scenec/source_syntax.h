@@ -1,0 +1,41 @@
+// The lexical rules of the scene source format, shared by the compiler and the
+// decompiler so that what one writes the other reads back exactly: tokens,
+// quoted names with byte escapes, numbers that keep every bit of an f32.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scenec {
+
+// One token of a source line.
+struct Token {
+    std::string text;    // as written (UTF-8), quotes removed and escapes decoded
+    std::string name;    // the same as a Windows-1250 name (escaped bytes kept as they are)
+    bool quoted = false; // written in double quotes
+    bool valid = true;   // false: a character has no Windows-1250 form (only matters for names)
+};
+
+// Splits one line into tokens; a '#' outside quotes starts a comment. Returns
+// false with `error` set for an unterminated quote or a bad escape.
+bool tokenizeLine(const std::string& line, std::vector<Token>& tokens, std::string& error);
+
+// A Windows-1250 name as a token: bare when that reads back the same,
+// otherwise quoted, with \xNN for bytes that have no printable form.
+std::string formatName(const std::string& bytes);
+// A file name (UTF-8) as a token, quoted.
+std::string formatPath(const std::string& path);
+
+// The shortest decimal form that reads back to the same f32 bits; "bits:0x...."
+// for NaNs. parseFloat reads either form (and "inf", "-inf").
+std::string formatFloat(float value);
+bool parseFloat(const std::string& text, float& value);
+
+// Whole numbers within [lo, hi] (decimal, or hexadecimal with 0x).
+bool parseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& value);
+
+// True for the words that would be read as syntax where a name is expected.
+bool isReservedWord(const std::string& text);
+
+}  // namespace scenec
