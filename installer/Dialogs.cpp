@@ -12,10 +12,10 @@
 #include "installer/Common.h"
 #include "installer/Localize.h"
 #include "installer/MainWindow.h"
+#include "installer/Msg.h"
 #include "installer_common/nvFileUtils.h"
 #include "installer_common/nvUtils.h"
 #include "platform/dialogs/dialog.h"
-#include "platform/msgbox/msgbox.h"
 #include "platform/sysroot/sysroot.h"
 
 using platform::ControlKind;
@@ -196,17 +196,6 @@ Fl_Window* ownerOf(Dialog* owner) { return owner != nullptr ? owner->window() : 
 
 void repaintMainWindow() {
     if (TMainWindow* main = MainWindow(); main != nullptr && main->Visible()) main->Repaint();
-}
-
-// The question of the cancel confirmation (and any other yes/no question).
-bool askYesNo(const std::string& text) {
-    platform::MessageBoxRequest request;
-    request.caption = InstallerBoxCaption("Question");
-    request.text = InstallerTextToHost(text);
-    request.icon = platform::MsgIcon::Question;
-    request.buttons = platform::MsgButtons::YesNo;
-    request.defaultAnswer = platform::MsgAnswer::Yes;
-    return platform::showMessageBox(request) == platform::MsgAnswer::Yes;
 }
 
 // A text file of the set-up folder; empty when it is missing.
@@ -405,7 +394,7 @@ private:
         bool cancel = true;
         if (DialogState().ConfirmCancel) {
             if (progress && thread.Suspend) thread.Suspend();
-            cancel = askYesNo(GetMessage(1));
+            cancel = QuestionBox(cancelQuestion_);
             if (progress && cancel && thread.Cancel) thread.Cancel();
             if (progress && thread.Resume) thread.Resume();
         } else if (progress && thread.Cancel) {
@@ -416,6 +405,9 @@ private:
 
     std::string name_;
     Dialog dialog_;
+    // The cancel question, read when the page opens: during the copy the
+    // language file belongs to the copy thread.
+    std::string cancelQuestion_ = GetMessage(1);
 };
 
 // --- the folder browser ---------------------------------------------------------------
