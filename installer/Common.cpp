@@ -16,7 +16,21 @@ const char kMissing[] = "\x01<missing>";  // default that no language file value
 
 // The installer's error box: caption the program name ("Error" without one).
 void errorBox(const std::string& text) {
-    platform::showMessage(InstallerBoxCaption("Error"), InstallerTextToHost(text), platform::MsgIcon::Error);
+    const TCommonState& s = CommonState();
+    const int codePage = CharsetCodePage(s.FontCharset);
+    const std::string caption = s.ProgramName.empty() ? std::string("Error") : s.ProgramName;
+    // Installer texts break lines with CR ("||"); the host box breaks at LF.
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            lines += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            lines += text[i];
+        }
+    }
+    platform::showMessage(platform::codePageToUtf8(caption, codePage), platform::codePageToUtf8(lines, codePage),
+                          platform::MsgIcon::Error);
 }
 
 // Replaces every occurrence of `from` left to right; replaced text is not
@@ -100,25 +114,6 @@ std::string canonicalCode(const std::string& code) {
 }
 
 }  // namespace
-
-std::string InstallerTextToHost(const std::string& Text) {
-    // Installer texts break lines with CR ("||"); the host breaks at LF.
-    std::string lines;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        if (Text[i] == '\r') {
-            lines += '\n';
-            if (i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-        } else {
-            lines += Text[i];
-        }
-    }
-    return platform::codePageToUtf8(lines, CharsetCodePage(CommonState().FontCharset));
-}
-
-std::string InstallerBoxCaption(const std::string& Fallback) {
-    const std::string& name = CommonState().ProgramName;
-    return InstallerTextToHost(name.empty() ? Fallback : name);
-}
 
 TCommonState& CommonState() {
     static TCommonState state;

@@ -81,12 +81,5 @@ int LanguageCharset(const std::string& Code);
 // Windows code page of a character set, for showing texts on the host.
 int CharsetCodePage(int Charset);
 
-// A text of the installer (language code page, CR line breaks) as the host's
-// message boxes take it (UTF-8, LF line breaks).
-std::string InstallerTextToHost(const std::string& Text);
-// The caption of the installer's message boxes: the program name, or Fallback
-// ("Error", "Warning", "Question") when the name is empty; for the host.
-std::string InstallerBoxCaption(const std::string& Fallback);
-
 // Fills the first "%s" of a text from a language file with Argument, as text.
 std::string FormatMessageText(const std::string& Text, const std::string& Argument);

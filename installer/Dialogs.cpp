@@ -13,6 +13,7 @@
 #include "installer/Localize.h"
 #include "installer/MainWindow.h"
 #include "installer/Msg.h"
+#include "installer/PageRules.h"
 #include "installer_common/nvFileUtils.h"
 #include "installer_common/nvUtils.h"
 #include "platform/dialogs/dialog.h"
@@ -198,18 +199,11 @@ void repaintMainWindow() {
     if (TMainWindow* main = MainWindow(); main != nullptr && main->Visible()) main->Repaint();
 }
 
-// A text file of the set-up folder; empty when it is missing.
-std::string readSetupFile(const std::string& name) {
-    std::ifstream in(HostPath(CommonState().PresetupFolder + name), std::ios::binary);
+// The text a readme or licence page shows; empty when its file is missing.
+std::string languageTextFile(const std::string& base) {
+    std::ifstream in(HostPath(PageTextFile(base)), std::ios::binary);
     if (!in) return std::string();
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// "Readme.Rus" when the set-up has it, else "Readme.txt" (the same for License).
-std::string languageTextFile(const std::string& base) {
-    const std::string own = base + "." + CommonState().LangStr;
-    if (FileSize(CommonState().PresetupFolder + own) >= 0) return readSetupFile(own);
-    return readSetupFile(base + ".txt");
 }
 
 // Names of the subfolders of a folder, in the order the file system gives them.
@@ -275,9 +269,8 @@ private:
         initialisePage();
     }
 
-    // Horizontal mode 0 puts the left edge at W / 16, 1 centres, 2 puts the
-    // right edge at W - W / 16, any other the left edge at 0; the same
-    // vertically. W and H are the main window's client size (the screen).
+    // The placement modes of [Display] DialogPosition over the main window's
+    // client area (the screen when there is none).
     void place() {
         int W = 0, H = 0;
         if (TMainWindow* main = MainWindow()) {
@@ -286,16 +279,10 @@ private:
         } else {
             platform::screenSize(W, H);
         }
-        const auto edge = [](int mode, int outer, int inner) {
-            switch (mode) {
-                case 0: return outer / 16;
-                case 1: return (outer - inner) / 2;
-                case 2: return outer - outer / 16 - inner;
-                default: return 0;
-            }
-        };
-        dialog_.moveTo(edge(DisplaySettings().DialogPositionX, W, dialog_.clientWidth()),
-                       edge(DisplaySettings().DialogPositionY, H, dialog_.clientHeight()));
+        int x = 0, y = 0;
+        PagePosition(DisplaySettings().DialogPositionX, DisplaySettings().DialogPositionY, W, H,
+                     dialog_.clientWidth(), dialog_.clientHeight(), x, y);
+        dialog_.moveTo(x, y);
     }
 
     void initialisePage() {
