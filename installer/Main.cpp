@@ -1,14 +1,18 @@
 // Entry of the installer: the command line, then the set-up flow with the
-// scripted page driver (the unattended mode, and the pages' defaults until
-// the wizard windows exist).
+// wizard's windows, or with the scripted page driver in the unattended mode
+// (/S), when PIRKEL_PAGES scripts the pages, or when there is no display.
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 #include "installer/Msg.h"
 #include "installer/ScriptedPages.h"
 #include "installer/Setup.h"
 #include "installer/nvRegSvr.h"
 #include "installer/SetupMain.h"
+#include "installer/WizardPages.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/message_box.h"
 
 int main(int argc, char** argv) {
     // Installed as the system's "regsvr32.exe", this program registers servers.
@@ -23,9 +27,19 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     SetUiThread();
     InstallCancelSignals();
-    TScriptedPageDriver pages;
+    const char* scripted = std::getenv("PIRKEL_PAGES");
+    const bool wizard = !unattended && (scripted == nullptr || scripted[0] == '\0') &&
+                        platform::dialogDisplayAvailable();
+    std::unique_ptr<TPageDriver> pages;
+    if (wizard) {
+        // Boxes look like the pages they belong to.
+        platform::installDialogMessageBoxes();
+        pages = std::make_unique<TWizardPageDriver>();
+    } else {
+        pages = std::make_unique<TScriptedPageDriver>();
+    }
     try {
-        return Main(pages);
+        return Main(*pages);
     } catch (const std::exception& error) {
         ErrorBox(error.what());
         return kExitFailed;

@@ -344,7 +344,17 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate) : template_(dialogTemplate)
     build();
 }
 
+namespace {
+
+void dialogTimer(void* data) {
+    auto* dialog = static_cast<Dialog*>(data);
+    dialog->runTimer();
+}
+
+}  // namespace
+
 Dialog::~Dialog() {
+    Fl::remove_timeout(dialogTimer, this);
     // Widgets go first: multi-line edits still refer to their buffers.
     window_.reset();
     controls_.clear();
@@ -571,6 +581,19 @@ bool Dialog::isShown() const { return window_->shown() && window_->visible(); }
 void Dialog::onCommand(int id, Handler handler) { commandHandlers_[id] = std::move(handler); }
 
 void Dialog::onClose(Handler handler) { closeHandler_ = std::move(handler); }
+
+void Dialog::onTimer(double seconds, Handler handler) {
+    Fl::remove_timeout(dialogTimer, this);
+    timerHandler_ = std::move(handler);
+    timerSeconds_ = seconds;
+    if (timerHandler_) Fl::add_timeout(seconds, dialogTimer, this);
+}
+
+void Dialog::runTimer() {
+    Fl::repeat_timeout(timerSeconds_, dialogTimer, this);
+    Handler handler = timerHandler_;
+    if (handler) handler();
+}
 
 void Dialog::sendCommand(int id) {
     auto it = commandHandlers_.find(id);
