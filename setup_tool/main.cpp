@@ -10,10 +10,34 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+namespace {
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: pirkel_setup [--help | --desktop-entry add|remove]\n"
+                 "\n"
+                 "Shows the game's settings dialog: resolution, colour depth, full screen or\n"
+                 "window, mipmaps and the music and sound volumes. OK and closing the window\n"
+                 "save the settings in the registry of the system root (PIRKEL_SYSTEM_ROOT);\n"
+                 "the game can be started from the dialog.\n"
+                 "\n"
+                 "--desktop-entry add|remove adds or removes the menu entry and icon of the\n"
+                 "game beside this program in the desktop's XDG data folder (the installer\n"
+                 "and the uninstaller run it).\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--desktop-entry") return setup_tool::desktopEntryCommand(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--desktop-entry") == 0) return setup_tool::desktopEntryCommand(argv[2]);
+    if (argc > 1) {
+        const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+        printUsage(help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     if (!platform::dialogDisplayAvailable()) {
         std::fprintf(stderr, "pirkel_setup: no display to show the settings dialog on (is DISPLAY set?)\n");
         return 1;

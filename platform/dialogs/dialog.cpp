@@ -27,6 +27,7 @@
 #include <FL/x.H>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,6 +123,24 @@ bool sortsBefore(const std::string& a, const std::string& b) {
 class DialogWindow : public Fl_Double_Window {
 public:
     DialogWindow(int w, int h, Dialog* dialog) : Fl_Double_Window(w, h), dialog_(dialog) {}
+
+    void show() override {
+        Fl_Double_Window::show();
+        setLegacyName();
+    }
+
+    // FLTK stores the UTF-8 caption as the legacy title (WM_NAME) too, typed
+    // as Latin-1 text, so tools that read only WM_NAME showed "Ã¡" for "á".
+    // The title is stored again in the encoding that property names: Latin-1
+    // where every character has one, compound text otherwise.
+    void setLegacyName() {
+        if (!shown() || fl_display == nullptr) return;
+        char* text = const_cast<char*>(label() != nullptr ? label() : "");
+        XTextProperty property{};
+        if (Xutf8TextListToTextProperty(fl_display, &text, 1, XStdICCTextStyle, &property) < Success) return;
+        XSetWMName(fl_display, fl_xid(this), &property);
+        XFree(property.value);
+    }
 
     int handle(int event) override {
         // Reached only when the focused control did not use the key itself.
@@ -931,6 +950,7 @@ void Dialog::setWindowIcon(const DialogImage& image) {
 void Dialog::setCaption(const std::string& caption) {
     template_.caption = caption;
     window_->copy_label(toHost(caption).c_str());
+    static_cast<DialogWindow*>(window_.get())->setLegacyName();
 }
 
 std::string Dialog::caption() const { return template_.caption; }

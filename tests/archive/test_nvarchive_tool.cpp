@@ -109,6 +109,30 @@ TEST_F(NvArchiveToolTest, CreateAppendListExtractRoundTrip) {
     }
 }
 
+// An output that is one of the inputs, by its own name or through a link,
+// is refused and left as it was.
+TEST_F(NvArchiveToolTest, AppendRefusesAnOutputThatIsAnInput) {
+    const std::string program = dir_ + "/prog";
+    const std::string archive = dir_ + "/payload.nvz";
+    std::ofstream(program, std::ios::binary) << "program bytes";
+    NvArchiveWriter writer(archive);
+    writer.addData("Data\\a.txt", "a", 0x21 << 16, 0x20);
+    ASSERT_TRUE(writer.finish());
+    const std::string archiveBytes = readFile(archive);
+    fs::create_symlink(program, dir_ + "/prog.link");
+    fs::create_hard_link(archive, dir_ + "/payload.hard");
+    const struct {
+        const char* out;
+    } cases[] = {{"/prog"}, {"/payload.nvz"}, {"/prog.link"}, {"/payload.hard"}};
+    for (const auto& c : cases) {
+        ToolRun r = run(tool_ + " append " + program + " " + archive + " " + dir_ + c.out);
+        EXPECT_EQ(r.status, 1) << c.out << "\n" << r.output;
+        EXPECT_NE(r.output.find("is the input"), std::string::npos) << r.output;
+        EXPECT_EQ(readFile(program), "program bytes") << c.out;
+        EXPECT_EQ(readFile(archive), archiveBytes) << c.out;
+    }
+}
+
 TEST_F(NvArchiveToolTest, FailuresExitWithTheMessage) {
     const std::string plain = dir_ + "/plain";
     std::ofstream(plain) << "no archive here";
