@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/scene/active_state_list.h"
+#include "game/scene/body_dimensions.h"
 #include "game/scene/creature.h"
 #include "game/scene/crt_random.h"
 #include "game/scene/dialogue_state.h"
@@ -169,6 +170,7 @@ public:
     bool overlayActive = false;        // a dialogue panel is shown (written by frame)
     DialogueState* dialogue = &ownDialogue_;  // panel, speech line, key items; the game's once lent
     const MenuTextures* hudTextures = nullptr;  // HUD pictures (menu slots 19-22, 55-57); none: no HUD
+    BodyDimensions body;               // hero and creature sizes; filled by the hero set-up
 
 private:
     bool loadFrom(PackedReader& reader, SceneResources& resources);

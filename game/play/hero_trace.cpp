@@ -1,0 +1,143 @@
+#include "game/play/hero_trace.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "game/play/hero_controller.h"
+#include "game/play/hero_variables.h"
+#include "game/scene/creature.h"
+#include "game/scene/figure.h"
+#include "game/scene/scene.h"
+
+namespace game {
+
+namespace {
+
+// Each protocol variable with its trace name (the scene's Windows-1250 name in UTF-8).
+struct TracedVariable {
+    const char* sceneName;
+    const char* traceName;
+};
+
+const TracedVariable kTracedVariables[] = {
+    {herovar::kJump, "b_ugr\u00e1s"},
+    {herovar::kRun, "b_fut\u00e1s"},
+    {herovar::kMoving, "b_mozog"},
+    {herovar::kSliding, "b_cs\u00fasz\u00e1s"},
+    {herovar::kCarrying, "b_cipel\u00e9s"},
+    {herovar::kSwitching, "Kapcsol\u00e1s"},
+    {herovar::kSawing, "b_f\u0171r\u00e9szel\u00e9s"},
+    {herovar::kBored, "b_unatkoz\u00e1s"},
+    {herovar::kDying, "b_hal\u00e1l"},
+    {herovar::kTurnLock, "b_forgtilt"},
+    {herovar::kTakeOff, "b_ugorhat"},
+    {herovar::kJumpEnd, "b_ugr\u00e1sv\u00e9ge"},
+    {herovar::kGrasp, "b_cipelhet"},
+    {herovar::kRelease, "b_elenged"},
+    {herovar::kSawBite, "b_f\u0171r\u00e9szelhet"},
+    {herovar::kHurt, "b_sebez"},
+    {herovar::kKill, "hal\u00e1l"},
+    {herovar::kStride, "b_sebess\u00e9g"},
+    {herovar::kKeyLock, "b_tilt"},
+    {herovar::kRunJump, "b_futhat"},
+};
+
+void addRaw(std::string& out, const char* name, const char* value) {
+    if (!out.empty()) out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+    out += value;
+}
+
+void addNumber(std::string& out, const char* name, float value) {
+    if (!std::isfinite(value)) {
+        addRaw(out, name, "null");
+        return;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+    addRaw(out, name, buffer);
+}
+
+void addBool(std::string& out, const char* name, bool value) { addRaw(out, name, value ? "true" : "false"); }
+
+void addString(std::string& out, const char* name, const std::string& value) {
+    // Figure names are plain ASCII in practice; anything else is escaped byte-wise.
+    std::string quoted = "\"";
+    for (unsigned char ch : value) {
+        if (ch == '"' || ch == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(ch);
+        } else if (ch < 0x20 || ch >= 0x80) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
+            quoted += buffer;
+        } else {
+            quoted += static_cast<char>(ch);
+        }
+    }
+    quoted += '"';
+    addRaw(out, name, quoted.c_str());
+}
+
+}  // namespace
+
+std::string heroTraceFields(const HeroController& hero) {
+    std::string out;
+    addNumber(out, "heroX", hero.position.x);
+    addNumber(out, "heroY", hero.position.y);
+    addBool(out, "airborne", hero.airborne);
+    addNumber(out, "verticalSpeed", hero.verticalSpeed);
+    addNumber(out, "groundAngle", hero.groundAngle);
+    addNumber(out, "shownAngle", hero.shownAngle);
+    addNumber(out, "sliding", hero.sliding);
+    if (hero.standingFigure != nullptr) {
+        addString(out, "standingFigure", hero.standingFigure->name);
+    } else {
+        addRaw(out, "standingFigure", "null");
+    }
+    addBool(out, "facingLeft", hero.facingLeft);
+    addBool(out, "dying", hero.dying);
+    if (hero.carried != nullptr) {
+        addString(out, "carried", hero.carried->name);
+    } else {
+        addRaw(out, "carried", "null");
+    }
+    addBool(out, "pickPhase", hero.pickPhase);
+    addBool(out, "movePhase", hero.movePhase);
+    if (hero.scene != nullptr) {
+        for (const TracedVariable& v : kTracedVariables) {
+            const float* value = hero.scene->variables.lookup(v.sceneName);
+            if (value != nullptr) {
+                addNumber(out, v.traceName, *value);
+            } else {
+                addRaw(out, v.traceName, "null");
+            }
+        }
+    }
+    return out;
+}
+
+std::string creatureTraceFields(const HeroController& hero) {
+    std::string items;
+    if (hero.scene != nullptr) {
+        for (const auto& creature : hero.scene->creatures) {
+            std::string one;
+            addString(one, "name", creature->name);
+            addNumber(one, "x", creature->x);
+            addNumber(one, "y", creature->y);
+            addNumber(one, "verticalSpeed", creature->velocity.y);
+            addNumber(one, "groundAngle", creature->groundAngle);
+            addBool(one, "sliding", creature->sliding);
+            addBool(one, "solid", creature->solid);
+            addBool(one, "breaking", creature->breaking);
+            addBool(one, "moved", creature->moved);
+            if (!items.empty()) items += ',';
+            items += "{" + one + "}";
+        }
+    }
+    return "\"creatures\":[" + items + "]";
+}
+
+}  // namespace game
