@@ -197,4 +197,28 @@ TEST_F(InstalledGame, InstallPlayConfigureAndUninstallLeavesOnlyThePlayersFile) 
                                             windowsFolder + "/UnNarvi.exe"}));
 }
 
+TEST_F(InstalledGame, HungarianInstallationNamesItsShortcutsAndUninstallTextsInHungarian) {
+    const std::string report = dir_.path() + "/install.txt";
+    ToolRun run = runTool(env() + "'" + installer_ + "' /S /LANG=Hun /LOG=" + report);
+    ASSERT_EQ(run.status, 0) << run.output << readFileText(report);
+    const platform::SystemRoot& system = platform::currentSystemRoot();
+    const std::string groupDir = system.shellFolder("Programs") + "\\Pirkel";
+    // Windows-1250 names: "beállítások", "információk", "eltávolítása".
+    for (const char* name : {"Pirkel", "Pirkel be\xE1ll\xEDt\xE1sok", "Pirkel inform\xE1" "ci\xF3k",
+                             "Pirkel elt\xE1vol\xEDt\xE1sa"}) {
+        TShellLink link;
+        EXPECT_TRUE(LoadShellLink(groupDir + "\\" + name + ".lnk", link)) << name;
+    }
+    EXPECT_FALSE(fs::exists(host(groupDir + "\\Pirkel settings.lnk"))) << "English shortcuts in a Hungarian installation";
+    // The uninstaller speaks the installation's language.
+    const std::string log = readFileText(host(std::string(kInstallDir) + "\\Pirkel.log"));
+    EXPECT_NE(log.find("5=A program elt\xE1vol\xEDt\xE1sa befejez\xF5" "d\xF6tt."), std::string::npos) << log;
+
+    run = runTool(env() + binDir() + "/sysroot uninstall Pirkel");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(host(groupDir)));
+    EXPECT_FALSE(fs::exists(host(kInstallDir)));
+    EXPECT_FALSE(fs::exists(xdg_ + "/applications/pirkel.desktop"));
+}
+
 }  // namespace
