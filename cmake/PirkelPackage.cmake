@@ -41,8 +41,8 @@ endforeach()
 add_custom_target(linux_files ALL DEPENDS ${linux_outputs})
 
 install(TARGETS pirkel pirkel_setup RUNTIME DESTINATION games)
-install(DIRECTORY ${PIRKEL_DATA_DIR}/ DESTINATION share/pirkel
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+get_property(data_files GLOBAL PROPERTY PIRKEL_DATA_FILES)
+install(FILES ${data_files} DESTINATION share/pirkel)
 install(FILES ${linux_src}/pirkel.desktop DESTINATION share/applications)
 foreach(size ${PIRKEL_ICON_SIZES})
   install(FILES ${linux_out}/icon${size}.png DESTINATION share/icons/hicolor/${size}x${size}/apps
@@ -82,7 +82,6 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch OUTPU
 if(deb_arch_result EQUAL 0)
   set(PIRKEL_DEB ${CMAKE_BINARY_DIR}/pirkel_${PIRKEL_VERSION}_${deb_arch}.deb)
 endif()
-get_property(data_files GLOBAL PROPERTY PIRKEL_DATA_FILES)
 add_custom_command(OUTPUT ${PIRKEL_DEB}
   COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
