@@ -11,13 +11,15 @@
 // cache under logLock.
 #include "installer/Install.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <dirent.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>

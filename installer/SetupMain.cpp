@@ -112,9 +112,8 @@ void ReadConfiguration() {
     const std::string& f = c.ConfigFile;
     c.InstallPath = IniReadString(f, "Config", "DefaultInstallPath", "Test");
     if (!s.ForcedInstallPath.empty()) c.InstallPath = s.ForcedInstallPath;
-    s.UninstallEnabled = IniReadBool(f, "Config", "Uninstall", false) &&
-                         HostPath(c.PresetupFolder + "UnNarvi.exe").size() > 0 &&
-                         FileSize(c.PresetupFolder + "UnNarvi.exe") >= 0;
+    s.UninstallEnabled =
+        IniReadBool(f, "Config", "Uninstall", false) && FileSize(c.PresetupFolder + "UnNarvi.exe") >= 0;
     s.CheckAdminRights = IniReadBool(f, "Config", "CheckAdminRights", false);
     s.NeedReboot = IniReadBool(f, "Config", "NeedReboot", false);
     s.ShowMainWindow = IniReadBool(f, "Display", "ShowMainWindow", false);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/app/game.h"
 #include "game/render/gl_draw.h"
@@ -17,7 +19,6 @@
 #include "game/shell/screenshot.h"
 #include "game/shell/script_input.h"
 #include "game/shell/settings.h"
-#include "game/shell/trace.h"
 #include "platform/msgbox/msgbox.h"
 
 namespace {
@@ -38,6 +39,14 @@ int runGame(const RunOptions& options) {
             std::fprintf(stderr, "pirkel: cannot write trace file %s\n", options.traceFile.c_str());
             return 2;
         }
+    }
+    // Pictures land where the trace does: relative paths name the folder the
+    // program was started in, not the data folder it works in.
+    std::vector<ShotRequest> shots = options.shots;
+    std::error_code ec;
+    const std::filesystem::path startDir = std::filesystem::current_path(ec);
+    for (ShotRequest& shot : shots) {
+        if (!ec && std::filesystem::path(shot.path).is_relative()) shot.path = (startDir / shot.path).string();
     }
     // Without --data the game looks for its files beside itself, in the build
     // tree or in the shared data of a package (game/shell/data_folder.h); when
@@ -117,12 +126,12 @@ int runGame(const RunOptions& options) {
         renderer->clear();
         const bool done = game->frame(dt);
         gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f);
-        if (trace.is_open()) trace << traceLine(frame, *game) << '\n';
-        for (const ShotRequest& shot : options.shots) {
+        if (trace.is_open()) trace << game->traceLine(frame) << '\n';
+        for (const ShotRequest& shot : shots) {
             if (shot.frame == frame) {
                 ++shotIndex;
                 if (!writeBackBufferPng(*renderer, shot.path)) {
-                    std::fprintf(stderr, "pirkel: cannot write picture %s\n", shot.path.c_str());
+                    std::fprintf(stderr, "pirkel: cannot take or write picture %s\n", shot.path.c_str());
                 }
             }
         }
@@ -132,6 +141,9 @@ int runGame(const RunOptions& options) {
         if (options.frames >= 0 && frame >= options.frames) break;
     }
     pad.unplug();
+    // The program ends here: the sound device is not drained and closed, which
+    // would hold the exit for tens of milliseconds.
+    if (game->sound && game->sound->device()) game->sound->device()->leaveOpenAtExit();
     game.reset();
     renderer->shutdown();
     renderer.reset();

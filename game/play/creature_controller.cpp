@@ -29,7 +29,7 @@ constexpr float kDeepGuard = 8000.0f;          // below this y a creature gains 
 constexpr float kCornerProbeReach = 3.0f;      // corner checks on the ground: 3 above to 3 below
 constexpr float kCatchProbeReach = 4.0f;       // corner catches in the air: 4 above to 4 below
 
-float truncated(float v) { return static_cast<float>(static_cast<int32_t>(v)); }
+float truncated(float v) { return static_cast<float>(truncateToInt(v)); }
 Vec2 contactOf(const CollisionHit& hit) { return Vec2(static_cast<float>(hit.x), static_cast<float>(hit.y)); }
 
 // What the ground probes found in this frame; stored at the end.

@@ -28,9 +28,19 @@ constexpr float kWallPushSpeed = 50.0f;        // units/s the body edge pushes t
 constexpr int kSettleTries = 5;                // ground up to 4 units lower is followed
 
 // Rounding of contact heights and head points: add 0.5, truncate toward zero.
-float rounded(float v) { return static_cast<float>(static_cast<int32_t>(v + 0.5f)); }
-float truncated(float v) { return static_cast<float>(static_cast<int32_t>(v)); }
+float rounded(float v) { return static_cast<float>(truncateToInt(v + 0.5f)); }
+float truncated(float v) { return static_cast<float>(truncateToInt(v)); }
 Vec2 contactOf(const CollisionHit& hit) { return Vec2(static_cast<float>(hit.x), static_cast<float>(hit.y)); }
+
+// One step of a loop that moves the hero until a probe is clear. The loops
+// end because every step moves the hero away from what it touches; far out
+// (beyond 2^24 units) a unit step no longer changes a float, and the loop
+// stops there instead of spinning for ever. False when nothing moved.
+bool stepped(float& coordinate, float step) {
+    const float before = coordinate;
+    coordinate += step;
+    return coordinate != before;
+}
 
 }  // namespace
 
@@ -108,13 +118,13 @@ void HeroController::keepFeetOnGround() {
     auto footProbeTo = [&] { return Vec2(position.x, position.y + inset - reach); };
     if (groundFloor(footProbeFrom(), footProbeTo())) {
         do {
-            position.y -= 1.0f;
+            if (!stepped(position.y, -1.0f)) break;
         } while (groundFloor(footProbeFrom(), footProbeTo()));
         return;
     }
     if (groundSlope(footProbeFrom(), footProbeTo())) {
         do {
-            position.y -= 1.0f;
+            if (!stepped(position.y, -1.0f)) break;
         } while (groundSlope(footProbeFrom(), footProbeTo()));
         sliding = 1.0f;
         letGoAsInFall();
@@ -377,8 +387,8 @@ Vec2 HeroController::clearSideInAir(int side, bool& blocked) {
             !anyContact(Vec2(position.x, position.y + b.heroFootInset), Vec2(edgeX, low), carried)) {
             break;
         }
-        position.x -= sd;
         blocked = true;
+        if (!stepped(position.x, -sd)) break;
     }
     return position;
 }
@@ -452,9 +462,10 @@ Vec2 HeroController::clearSideOnGround(int side, float dt, bool& blocked) {
                           position.y + feet - reach * std::sin(kPi - phi + a));
             }
             if (!anyContact(from, to, carried)) break;
-            position.x -= sd * kWallPushSpeed * dt * ca;
-            position.y -= sd * kWallPushSpeed * dt * sa;
             blocked = true;
+            const bool movedX = stepped(position.x, -sd * kWallPushSpeed * dt * ca);
+            const bool movedY = stepped(position.y, -sd * kWallPushSpeed * dt * sa);
+            if (!movedX && !movedY) break;
         }
     }
     return position;

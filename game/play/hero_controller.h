@@ -1,12 +1,16 @@
 // The hero controller: a hand-built kinematic model of the hero, a W x H box
 // whose centre moves by explicit rules for walking, jumping, falling and
 // sliding, and whose contact with the level is settled afterwards by collision
-// probes and one-unit steps (hero_contact.cpp). It does not choose animations:
-// it writes what the hero is doing into scene variables and acts on the
-// signals that the hero figure's animation data raises (hero_variables.h).
+// probes and one-unit steps (hero_contact.cpp). It also carries, saws and
+// lets go of creatures (hero_carry.cpp), takes damage, dies and respawns
+// (hero_damage.cpp), and runs the creatures (creature_controller.h). It does
+// not choose animations: it writes what the hero is doing into scene
+// variables and acts on the signals that the hero figure's animation data
+// raises (hero_variables.h).
 //
-// One controller per level; the level session creates it and calls setUp,
-// and level play calls updateHero once per frame with the frame time.
+// One controller per level; the level session creates it and calls setUp.
+// Each frame of level play, after the scene's frame: updateCorners (of the
+// scene), then updateCreatures and updateHero with the frame time.
 #pragma once
 
 #include <cstdint>

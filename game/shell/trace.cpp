@@ -71,6 +71,8 @@ std::string traceLine(int64_t frame, const GameState& game) {
     json.add("idleTimer", game.idleTimer);
     json.add("returnMode", static_cast<int64_t>(game.returnMode));
     json.add("gameInProgress", game.gameInProgress);
+    json.add("levelIndex", static_cast<int64_t>(game.levelIndex));
+    json.add("gameCompleted", game.gameCompleted);
     json.add("settingsReturnMode", static_cast<int64_t>(game.settingsReturnMode));
     json.add("storyIndex", static_cast<int64_t>(game.storyIndex));
     json.add("storyAdvancing", game.storyAdvancing);

@@ -10,7 +10,9 @@
 // Frame limiter: SDL's buffer swap does not wait for the display here, so
 // swap() holds frames to the display rate (60 Hz unless PIRKEL_FPS says
 // otherwise). With a virtual clock (fixed frame times for replays and tests)
-// nothing waits and the tick counter only moves when advanced by hand.
+// nothing waits and the tick counter only moves when advanced by hand; each
+// frame is then finished before the next one starts, so that the driver does
+// not queue frames and memory does not grow with the length of a run.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,10 @@ public:
     // The viewport for a picture of width x height: that size, or the whole
     // drawable when full screen covers the desktop.
     void viewportSize(int width, int height, int& viewWidth, int& viewHeight) const;
+
+    // Size of the display's usable area (without panels and docks); false when
+    // the driver cannot tell.
+    bool usableArea(int& width, int& height) const;
 
     // Client size, position (0, 0), borderless pop-up style, always on top.
     void placeAt(int width, int height, bool popup);

@@ -159,4 +159,21 @@ TEST_F(NvArchiveToolTest, FailuresExitWithTheMessage) {
     EXPECT_EQ(run(tool_ + " bogus").status, 2);
 }
 
+// The archive, INI, registry and system-root tools start without loading a
+// window system: no SDL, FLTK or OpenGL library is linked into them.
+TEST(CommandLineTools, LinkNoWindowSystem) {
+    for (const char* tool : {"nvarchive", "nvini", "sysreg", "sysroot"}) {
+        const std::string command = "ldd " + testing_support::binDir() + "/" + tool + " 2>&1";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string libraries;
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) libraries += line;
+        ASSERT_EQ(::pclose(pipe), 0) << libraries;
+        for (const char* unwanted : {"libSDL2", "libfltk", "libGL", "libOpenGL"}) {
+            EXPECT_EQ(libraries.find(unwanted), std::string::npos) << tool << " links " << unwanted << ":\n" << libraries;
+        }
+    }
+}
+
 }  // namespace

@@ -71,7 +71,8 @@ const char kLanguage[] =
     "103=File name:\r\n"
     "105=Located in:\r\n"
     "[Uninstall.Strings]\r\n"
-    "5=Pirkel is gone.\r\n";
+    "5=%ProgramName% is gone.\r\n"
+    "16=Remove it?||Really?\r\n";
 
 const char kScript[] =
     "[CopyFiles]\r\n"
@@ -245,7 +246,7 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
     const std::string log = readFileText(host(dir + "\\install.log"));
     for (const std::string& line : std::vector<std::string>{"[CopyFiles]", dir + "\\pirkel.exe=", "[CreateDirs]", dir + "\\levels\\sub=", "[CreateKeys]",
           std::string("HKLM\\SOFTWARE\\Pirkel Test="), "HKLM\\SOFTWARE\\Pirkel Test\\Settings=",
-          "[SharedFiles]", "[Shortcuts]", "[AddIni]", "[Strings]", "5=Pirkel is gone."})
+          "[SharedFiles]", "[Shortcuts]", "[AddIni]", "[Strings]", "5=Pirkel Test is gone.", "16=Remove it?||Really?"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // The temporary folder is gone.
     EXPECT_TRUE(fs::is_empty(host(platform::currentSystemRoot().tempDir()))) << "temporary folder left";
@@ -276,10 +277,10 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
     // The shared file is still counted by the other program: kept, 3 -> 2, no question.
     EXPECT_TRUE(exists(sharedFile()));
     EXPECT_EQ(RegReadInteger(sharedValue(), 0), 2);
-    EXPECT_EQ(removed.output.find("Remove shared file?"), std::string::npos) << removed.output;
+    EXPECT_EQ(removed.output.find("Remove it?"), std::string::npos) << removed.output;
     EXPECT_EQ(readFileText(host(windowsDir() + "\\win.ini")), userIni);  // as the user left it
     EXPECT_EQ(registryText().find("Pirkel Test"), std::string::npos) << registryText();
-    EXPECT_NE(removed.output.find("Pirkel is gone."), std::string::npos) << removed.output;
+    EXPECT_NE(removed.output.find("Pirkel Test is gone."), std::string::npos) << removed.output;
 }
 
 TEST_F(InstallerE2E, VersionConflictsAnsweredEachWay) {
@@ -482,7 +483,9 @@ TEST_F(InstallerE2E, UninstallerAsksForUncountedSharedFiles) {
         ASSERT_EQ(RegReadInteger(sharedValue(), 0), 1);
         const ToolRun run = uninstall("PIRKEL_ANSWERS=" + std::string(c.answers));
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("Remove shared file?"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("[msgbox] Remove shared file?: Remove it?\\nReally?\\n\\nFile name: shared.dll"),
+                  std::string::npos)
+            << run.output;
         EXPECT_EQ(exists(sharedFile()), !c.removed);
         EXPECT_EQ(RegReadInteger(sharedValue(), -7), c.removed ? -7 : 1);
         EXPECT_FALSE(exists(installDir() + "\\pirkel.exe"));

@@ -124,6 +124,9 @@ int main() {
     const double mean = total / kFrames;
     const double median = sorted[kFrames / 2];
     const double worst = sorted.back();
+    // The machine is shared: a frame that lost its time slice says nothing
+    // about the controller, so the 99th percentile is printed as well.
+    const double p99 = sorted[static_cast<size_t>(kFrames * 99 / 100)];
     const long worstFrame = std::max_element(frameMicros.begin(), frameMicros.end()) - frameMicros.begin();
 
     std::printf("bench_play: %d frames at dt %.4f s, %zu wall segments, %zu figures\n", kFrames, kDt,
@@ -131,10 +134,12 @@ int main() {
     std::printf("  hero travelled %.0f units, %d frames in the air, working set %d segments / %zu figures\n",
                 run.hero.position.x - 200.0f, airborneFrames, run.hero.workingSet().segmentCount(),
                 run.hero.workingSet().nearFigures().size());
-    std::printf("  updateHero per frame: mean %.2f us, median %.2f us, worst %.2f us in frame %ld (goal <= 500 us)\n", mean,
-                median, worst, worstFrame);
+    std::printf("  updateHero per frame: mean %.2f us, median %.2f us, 99th percentile %.2f us, worst %.2f us in frame %ld"
+                " (goal <= 500 us)\n",
+                mean, median, p99, worst, worstFrame);
     std::printf("  heap allocations per frame: %.3f (goal 0)\n", static_cast<double>(allocations) / kFrames);
-    std::printf("  anchor: one whole-scene query that visits everything %.2f us (%d hits); a hero frame costs %.1f of them\n",
-                anchorMicros, anchorHits, anchorMicros > 0.0 ? mean / anchorMicros : 0.0);
+    std::printf("  anchor: one whole-scene query that visits everything %.2f us (%d hits); a median hero frame costs %.1f"
+                " of them\n",
+                anchorMicros, anchorHits, anchorMicros > 0.0 ? median / anchorMicros : 0.0);
     return 0;
 }

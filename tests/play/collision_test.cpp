@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -120,6 +121,16 @@ TEST(SegmentTest, EndsAreInclusiveAndParallelSegmentsNeverCross) {
     }
 }
 
+TEST(SegmentTest, WholeNumbersTruncateTowardZeroAndSaturate) {
+    struct Case {
+        float v;
+        int32_t expected;
+    };
+    const Case cases[] = {{3.7f, 3},           {-3.7f, -3},         {-3.2f + 0.5f, -2},   {1e10f, INT32_MAX},
+                          {-1e10f, INT32_MIN}, {std::nanf(""), 0}, {4294967295.0f, INT32_MAX}};
+    for (const Case& c : cases) EXPECT_EQ(game::truncateToInt(c.v), c.expected) << c.v;
+}
+
 TEST(SegmentTest, SurfaceAngleIgnoresTheOrderOfTheEnds) {
     const float up25 = 25.0f * kDeg;
     const Ramp r = rampOf(25.0f);
@@ -135,7 +146,12 @@ TEST(SegmentTest, SurfaceAngleIgnoresTheOrderOfTheEnds) {
 // placed directly.
 class QueryTest : public ::testing::Test {
 protected:
-    bool load(const playtest::Level& level) { return playtest::loadLevel(scene, resources, level); }
+    // Loads the level and draws it once, which places every figure's world boxes.
+    bool load(const playtest::Level& level) {
+        if (!playtest::loadLevel(scene, resources, level)) return false;
+        playtest::drawFirstFrame(scene);
+        return true;
+    }
 
     game::Creature& addCreature(float x, float y) {
         auto c = std::make_unique<game::Creature>();
@@ -194,6 +210,11 @@ TEST_F(QueryTest, TheFirstHitInSearchOrderWinsOverTheNearest) {
     EXPECT_EQ(hit.figure->name, "PLANK");
     EXPECT_EQ(hit.creature, nullptr);
 
+    // A figure that has never been drawn has no world boxes yet.
+    scene.findFigure("PLANK")->drawnOnce = false;
+    ASSERT_TRUE(game::querySceneAny(scene, Vec2(200, 100), Vec2(200, 400), nullptr, &hit));
+    EXPECT_EQ(hit.figure, nullptr) << "not drawn yet";
+    scene.findFigure("PLANK")->drawnOnce = true;
     scene.findFigure("PLANK")->variables.set("collide", 0.0f);
     ASSERT_TRUE(game::querySceneAny(scene, Vec2(200, 100), Vec2(200, 400), nullptr, &hit));
     EXPECT_EQ(hit.y, 126) << "the creature's top edge at 126, crossed first by its edge order";

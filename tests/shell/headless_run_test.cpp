@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/shell/settings.h"
@@ -137,6 +139,18 @@ TEST_F(HeadlessRun, ShotWritesTheBackBufferAsPng) {
     EXPECT_EQ(be32(20), 600);
 }
 
+// Relative --shot and --trace paths both name the folder the program was started in.
+TEST_F(HeadlessRun, RelativeShotAndTracePathsNameTheStartingFolder) {
+    const std::string start = root.path() + "/start";
+    ASSERT_EQ(std::system(("mkdir -p " + start).c_str()), 0);
+    const std::string command = "cd " + start + " && " + binDir() + "/pirkel --data " + root.path() +
+                                " --frames 3 --dt 0.016 --trace rel.jsonl --shot 1:rel.png 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::ifstream(start + "/rel.jsonl").good()) << "trace in the starting folder";
+    EXPECT_TRUE(std::ifstream(start + "/rel.png").good()) << "picture in the starting folder";
+    EXPECT_FALSE(std::ifstream(root.path() + "/rel.png").good()) << "not in the data folder";
+}
+
 // The keys a trace line lists as down ("keysDown":[...]).
 std::vector<int> keysDown(const std::string& line) {
     const std::string key = "\"keysDown\":[";
@@ -164,6 +178,15 @@ class PadRun : public HeadlessRun {
 protected:
     // Writes the steps as an input script, runs the game and checks each step's frame.
     void runSteps(const std::vector<PadStep>& steps, int frames) {
+        // The hero scene and a first level, for the steps that start one.
+        const char* bundled = std::getenv("PIRKEL_DATA_DIR");
+        const char* level = std::getenv("PIRKEL_TEST_LEVEL");
+        ASSERT_TRUE(bundled != nullptr && level != nullptr) << "run through ctest";
+        using Link = std::pair<std::string, std::string>;  // (file, its name in the data folder)
+        for (const Link& link : {Link{std::string(bundled) + "/pirkel.exp", "pirkel.exp"}, Link{level, "level1.exp"}}) {
+            std::filesystem::remove(root.path() + "/" + link.second);
+            std::filesystem::create_symlink(link.first, root.path() + "/" + link.second);
+        }
         std::ostringstream script;
         for (const PadStep& s : steps) script << s.frame << " " << s.line << "\n";
         writeFile("pad.txt", script.str());

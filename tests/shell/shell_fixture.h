@@ -67,3 +67,46 @@ protected:
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<Game> game;
 };
+
+// A temporary data folder in which a level can start: every file of the
+// bundled data (PIRKEL_DATA_DIR, with the hero scene "pirkel.exp") linked in,
+// and, when asked, the scene compiler's test level (PIRKEL_TEST_LEVEL) as
+// "level1.exp" to "level3.exp". Tests write their own levels beside them.
+class LevelDataFolder : public testing_support::TempFolder {
+public:
+    explicit LevelDataFolder(bool withTestLevels = false) : TempFolder("pirkel-levels") {
+        namespace fs = std::filesystem;
+        const char* bundled = std::getenv("PIRKEL_DATA_DIR");
+        const char* level = std::getenv("PIRKEL_TEST_LEVEL");
+        if (bundled == nullptr || (withTestLevels && level == nullptr)) return;
+        for (const auto& entry : fs::directory_iterator(bundled)) {
+            fs::create_symlink(entry.path(), fs::path(path()) / entry.path().filename());
+        }
+        if (withTestLevels) {
+            for (const char* name : {"level1.exp", "level2.exp", "level3.exp"}) {
+                fs::create_symlink(level, fs::path(path()) / name);
+            }
+        }
+        ok_ = true;
+    }
+    // False when the environment lacks the data (the test was not run by ctest).
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// Makes a folder the working folder (where the game reads its data files)
+// while the object lives.
+class ScopedWorkingFolder {
+public:
+    explicit ScopedWorkingFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedWorkingFolder() { std::filesystem::current_path(previous_); }
+    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
