@@ -104,6 +104,7 @@ public:
     float deathTimer = 0.0f;               // seconds since the sequence started; 0 without one
     bool justRespawned = false;            // the frame after a respawn consumes "halál" without effect
     bool backspaceLatch = false;           // Backspace acted on and not yet released
+    uint32_t raisedSignals = 0;            // bit i: herovar::kRaisedSignals[i] was non-zero when this frame began
 
 private:
     // Frame steps, in the order updateHero runs them.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "game/play/hero_controller.h"
 #include "game/play/hero_variables.h"
@@ -41,6 +42,12 @@ const TracedVariable kTracedVariables[] = {
     {herovar::kKeyLock, "b_tilt"},
     {herovar::kRunJump, "b_futhat"},
 };
+
+// Trace names of herovar::kRaisedSignals, in its order.
+const char* const kRaisedSignalNames[] = {
+    "b_ugorhat", "b_ugr\u00e1sv\u00e9ge", "b_cipelhet", "b_elenged", "b_f\u0171r\u00e9szelhet", "b_sebez", "hal\u00e1l",
+};
+static_assert(std::size(kRaisedSignalNames) == std::size(herovar::kRaisedSignals));
 
 void addRaw(std::string& out, const char* name, const char* value) {
     if (!out.empty()) out += ',';
@@ -116,6 +123,18 @@ std::string heroTraceFields(const HeroController& hero) {
             }
         }
     }
+    // The signals found raised when the controller's frame began; the values
+    // above are after it, so a signal raised and consumed in one frame shows
+    // here and as 0 there.
+    std::string raised = "[";
+    for (size_t i = 0; i < std::size(kRaisedSignalNames); ++i) {
+        if ((hero.raisedSignals & (1u << i)) == 0) continue;
+        if (raised.size() > 1) raised += ',';
+        raised += '"';
+        raised += kRaisedSignalNames[i];
+        raised += '"';
+    }
+    addRaw(out, "raised", (raised + "]").c_str());
     return out;
 }
 

@@ -117,7 +117,8 @@ TEST_F(ToolsTest, SysregDwordDataIsDecimalUnlessHex) {
 // and exit code 0, without opening a window or touching its files.
 TEST_F(ToolsTest, EveryProgramAnswersHelp) {
     const char* programs[] = {"pirkel", "pirkel_setup", "sysreg", "sysroot", "nvini", "nvarchive", "datapack",
-                              "scene-info", "scene-view", "scenec", "artgen", "fontgen", "soundgen", "musicgen"};
+                              "scene-info", "scene-view", "scenec", "artgen", "fontgen", "soundgen", "musicgen",
+                              "Narvi", "UnNarvi"};
     for (const char* program : programs) {
         const std::string path = binDir + "/" + program;
         ASSERT_TRUE(fs::exists(path)) << path;
