@@ -38,6 +38,7 @@
 #include "installer_common/nvRegIni.h"
 #include "installer_common/nvSystem.h"
 #include "installer_common/nvUtils.h"
+#include "platform/shell/shell.h"
 #include "platform/sysroot/sysroot.h"
 
 namespace {
@@ -521,6 +522,8 @@ bool Installer::CopyOne(const std::string& Name, bool FromDisk, const std::strin
         ::unlink(tempHost.c_str());
         return false;
     }
+    // Windows runs a program by its name; the host needs the execute bits.
+    if (platform::hasProgramExtension(Dest)) ::chmod(tempHost.c_str(), 0755);
     if (inUse) {
         UsedTemp = true;
         return true;

@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base x11-utils imagemagick
   zip unzip liblnk-utils
+  lintian desktop-file-utils
 )
 
 SUDO=""

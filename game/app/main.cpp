@@ -13,6 +13,7 @@
 #include "game/app/game.h"
 #include "game/render/gl_draw.h"
 #include "game/render/text.h"
+#include "game/shell/data_folder.h"
 #include "game/shell/renderer.h"
 #include "game/shell/run_options.h"
 #include "game/shell/screenshot.h"
@@ -21,14 +22,6 @@
 #include "platform/msgbox/msgbox.h"
 
 namespace {
-
-// The bundled data lies beside the program: build/bin/pirkel reads build/data.
-std::string bundledDataDir() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "data";
-    return (exe.parent_path().parent_path() / "data").string();
-}
 
 int runGame(const RunOptions& options) {
     KeyScript script;
@@ -55,8 +48,12 @@ int runGame(const RunOptions& options) {
     for (ShotRequest& shot : shots) {
         if (!ec && std::filesystem::path(shot.path).is_relative()) shot.path = (startDir / shot.path).string();
     }
-    const std::string dataDir = options.dataDir.empty() ? bundledDataDir() : options.dataDir;
-    if (chdir(dataDir.c_str()) != 0) {
+    // Without --data the game looks for its files beside itself, in the build
+    // tree or in the shared data of a package (game/shell/data_folder.h); when
+    // none holds them it stays in the current folder, and the files it misses
+    // are reported as they are loaded.
+    const std::string dataDir = options.dataDir.empty() ? gameDataFolder() : options.dataDir;
+    if (!dataDir.empty() && chdir(dataDir.c_str()) != 0) {
         std::fprintf(stderr, "pirkel: cannot enter the data folder %s\n", dataDir.c_str());
         return 2;
     }

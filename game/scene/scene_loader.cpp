@@ -374,7 +374,10 @@ private:
         in_.expect(pointCount - 1, kPointBytes, "path point");
         MotionPath path;
         PathSegment seg;
-        seg.a = Vec2(static_cast<float>(in_.u32()), static_cast<float>(in_.u32()));
+        // x before y: two reads in one argument list may run in either order.
+        const float firstX = static_cast<float>(in_.u32());
+        const float firstY = static_cast<float>(in_.u32());
+        seg.a = Vec2(firstX, firstY);
         seg.startType = in_.u8();
         seg.v0 = in_.f32();
         uint8_t unused[4];

@@ -113,11 +113,13 @@ TEST(MotionPath, LoaderReadsPointsInThreesAndDiscardsAnOpenSegment) {
         auto fig = scenewriter::makeFigure("MOVER", 0, 0);
         scenewriter::PathData path;
         for (size_t i = 0; i < c.points; ++i) {
-            // Anchors on the x axis at 100 per segment, type 2, handles at y 10, 20.
+            // Anchors on the line y = 3 at x 7 + 100 per segment, type 2,
+            // handles at y 13, 23; x differs from y in every point, so
+            // swapped coordinates show.
             const size_t role = i == 0 ? 2 : (i - 1) % 3;
             scenewriter::PathPoint pt;
-            pt.x = static_cast<uint32_t>(100 * ((i + 2) / 3));
-            pt.y = role == 2 ? 0 : (role == 0 ? 10 : 20);
+            pt.x = static_cast<uint32_t>(7 + 100 * ((i + 2) / 3));
+            pt.y = role == 2 ? 3 : (role == 0 ? 13 : 23);
             pt.anchorType = 2;
             pt.value = static_cast<float>(i);
             path.points.push_back(pt);
@@ -135,10 +137,10 @@ TEST(MotionPath, LoaderReadsPointsInThreesAndDiscardsAnOpenSegment) {
         }
         if (c.segments > 0) {
             const PathSegment& s = f.paths[1].segments().front();
-            expectNear(s.a, Vec2(0, 0), "first anchor");
-            expectNear(s.c1, Vec2(100, 10), "first handle");
-            expectNear(s.c2, Vec2(100, 20), "second handle");
-            expectNear(s.b, Vec2(100, 0), "end anchor");
+            expectNear(s.a, Vec2(7, 3), "first anchor");
+            expectNear(s.c1, Vec2(107, 13), "first handle");
+            expectNear(s.c2, Vec2(107, 23), "second handle");
+            expectNear(s.b, Vec2(107, 3), "end anchor");
             EXPECT_EQ(s.v0, 0.0f);
             EXPECT_EQ(s.v3, 3.0f);
         }

@@ -69,7 +69,8 @@ protected:
 };
 
 // A temporary data folder in which a level can start: every file of the
-// bundled data (PIRKEL_DATA_DIR, with the hero scene "pirkel.exp") linked in,
+// bundled data but its levels (PIRKEL_DATA_DIR, with the hero scene
+// "pirkel.exp") linked in,
 // and, when asked, the scene compiler's test level (PIRKEL_TEST_LEVEL) as
 // "level1.exp" to "level3.exp". Tests write their own levels beside them.
 class LevelDataFolder : public testing_support::TempFolder {
@@ -80,7 +81,10 @@ public:
         const char* level = std::getenv("PIRKEL_TEST_LEVEL");
         if (bundled == nullptr || (withTestLevels && level == nullptr)) return;
         for (const auto& entry : fs::directory_iterator(bundled)) {
-            fs::create_symlink(entry.path(), fs::path(path()) / entry.path().filename());
+            // The bundled levels stay out: the tests choose their own.
+            const std::string name = entry.path().filename().string();
+            if (name == "level1.exp" || name == "level2.exp" || name == "level3.exp") continue;
+            fs::create_symlink(entry.path(), fs::path(path()) / name);
         }
         if (withTestLevels) {
             for (const char* name : {"level1.exp", "level2.exp", "level3.exp"}) {
