@@ -9,6 +9,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "platform/text/line_breaks.h"
 
 namespace {
 
@@ -20,15 +21,7 @@ void errorBox(const std::string& text) {
     const int codePage = CharsetCodePage(s.FontCharset);
     const std::string caption = s.ProgramName.empty() ? std::string("Error") : s.ProgramName;
     // Installer texts break lines with CR ("||"); the host box breaks at LF.
-    std::string lines;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            lines += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            lines += text[i];
-        }
-    }
+    const std::string lines = platform::lfLineBreaks(text);
     platform::showMessage(platform::codePageToUtf8(caption, codePage), platform::codePageToUtf8(lines, codePage),
                           platform::MsgIcon::Error);
 }

@@ -906,7 +906,10 @@ bool Installer::Run() {
     Start();
     while (!finished_) ServiceUiCalls(10);
     thread.join();
-    if (!threadResult_) {
+    // A cancel the user confirmed before the page closed ends the installation
+    // even when the thread had already copied the last file: the answer "Yes"
+    // must never turn into a finished installation.
+    if (!threadResult_ || cancel_) {
         setup_.CancelledCopying = cancel_;
         return false;
     }
