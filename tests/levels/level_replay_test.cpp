@@ -54,7 +54,7 @@ TEST_P(LevelReplay, ReachesTheEndFlagWithThePlayersKeys) {
     EXPECT_EQ(out.find("not found"), std::string::npos) << out;
     for (const char* name : c.variables) {
         if (name == nullptr) continue;
-        const float* v = run.scene().variables.lookup(name);
+        const float* v = run.scene().variables.lookup(leveltest::sceneName(name));
         ASSERT_NE(v, nullptr) << name;
         EXPECT_EQ(*v, 1.0f) << name << " was not reached on the way\n" << r.log;
     }

@@ -11,6 +11,7 @@
 #include "game/render/text.h"
 #include "game/shell/screenshot.h"
 #include "platform/keys/keyboard_device.h"
+#include "tools/scenec/source_syntax.h"
 
 namespace leveltest {
 
@@ -33,6 +34,13 @@ bool parseKeys(const std::string& text, std::vector<uint8_t>& codes) {
 }
 
 }  // namespace
+
+std::string sceneName(const std::string& utf8) {
+    std::vector<scenec::Token> tokens;
+    std::string error;
+    if (!scenec::tokenizeLine("\"" + utf8 + "\"", tokens, error) || tokens.size() != 1) return utf8;
+    return tokens[0].name;
+}
 
 LevelRun::LevelRun(const std::string& dataDir, int width, int height) {
     if (!renderer_.createWindow() || !renderer_.open(width, height, 32, false)) return;
@@ -122,8 +130,14 @@ bool LevelRun::conditionHolds(const std::string& name, const std::string& op, fl
         have = hero_->position.y;
     } else if (name == "airborne") {
         have = hero_->airborne ? 1.0f : 0.0f;
+    } else if (name.find('.') != std::string::npos) {
+        // FIGURE.VARIABLE: what a person sees of a figure, such as where a platform is.
+        const std::shared_ptr<game::Figure> figure = scene_->findFigure(sceneName(name.substr(0, name.find('.'))));
+        const float* v = figure ? figure->variables.lookup(sceneName(name.substr(name.find('.') + 1))) : nullptr;
+        if (v == nullptr) return false;
+        have = *v;
     } else {
-        const float* v = scene_->variables.lookup(name);
+        const float* v = scene_->variables.lookup(sceneName(name));
         if (v == nullptr) return false;
         have = *v;
     }

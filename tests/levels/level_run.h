@@ -8,7 +8,8 @@
 //   KEYS until COND      hold KEYS until COND holds (at most 12000 frames)
 //   shot NAME            write the current picture to the shot folder as NAME.png
 // COND is "NAME OP NUMBER" with OP one of < <= > >= ==; NAME is "x" or "y"
-// (the hero's position), "airborne", or a scene variable. '#' starts a comment.
+// (the hero's position), "airborne", FIGURE.VARIABLE (where a platform is),
+// or a scene variable. '#' starts a comment.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,9 @@ struct ReplayResult {
     std::string error;        // a malformed line or a condition that never held; empty when none
     std::string log;          // one line per step: where the hero was when it ended
 };
+
+// A name written in UTF-8 (replays, tests) as the scene files store it (Windows-1250).
+std::string sceneName(const std::string& utf8);
 
 class LevelRun {
 public:
