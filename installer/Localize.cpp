@@ -24,7 +24,7 @@ void SetControlText(platform::Dialog& Window, int Id, const std::string& Text) {
 
 }  // namespace
 
-std::string LocalizeDialog(platform::Dialog& Window, const std::string& DialogName) {
+std::string LocalizeDialog(platform::Dialog& Window, const std::string& DialogName, bool WizardPage) {
     const std::string caption = PageOrDialogsString(DialogName, "Caption");
     if (!caption.empty()) Window.setCaption(caption);
 
@@ -33,6 +33,7 @@ std::string LocalizeDialog(platform::Dialog& Window, const std::string& DialogNa
 
     const std::string& langFile = CommonState().LangFile;
     for (const std::string& section : {std::string("Dialogs"), DialogName}) {
+        if (!WizardPage && section != DialogName) continue;
         TStrings lines;
         IniReadSectionValues(langFile, section, lines);
         for (const std::string& line : lines) {

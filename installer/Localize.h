@@ -13,5 +13,7 @@ class Dialog;
 // named DialogName (falling back to [Dialogs]), and one line per control,
 // "identifier=text", of [Dialogs] and then of the page's own section. Returns
 // the page title that the title painter draws (the text of control 100 when
-// the language file names none).
-std::string LocalizeDialog(platform::Dialog& Window, const std::string& DialogName);
+// the language file names none). The control texts of [Dialogs] (the Back,
+// Next and Cancel buttons 101 to 103) are meant for the wizard pages only:
+// other dialogs (WizardPage false) use the same numbers for other controls.
+std::string LocalizeDialog(platform::Dialog& Window, const std::string& DialogName, bool WizardPage = true);

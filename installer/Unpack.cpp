@@ -288,12 +288,17 @@ void TnvZipArchive::ReadHeader() {
     r.U32(Attributes);
     r.U8(Flag);
     HeaderSize = static_cast<uint32_t>(length) + kNvZipEntryFixedSize;
+    // Packed data running past the end of the file is a damaged archive, not
+    // the end of the list: the entries it would hide must not go unnoticed.
+    if (PackedSize > fileSize_ - (position_ + HeaderSize)) throw EZipError(kNotArchive);
     position_ += HeaderSize;
 }
 
 bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgress& Progress) {
     if (Eof || !IsSafeEntryName(Name)) return false;
-    const std::string host = HostPath(DestName);
+    // A destination whose folder leads out of the system root through a link
+    // is refused.
+    const std::string host = HostPathForChange(DestName, false);
     if (host.empty()) return false;
     // A read-only file cannot be created over, as on Windows. Anything else
     // is unlinked first, so that a link planted at the destination is
@@ -304,7 +309,7 @@ bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgres
         if (S_ISREG(existing.st_mode) && (HostGetFileAttributes(host) & 0x01) != 0) return false;
         if (::unlink(host.c_str()) != 0) return false;
     }
-    const int out = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int out = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) return false;
 
     TEncoder encoder(Handle, position_, PackedSize);
@@ -312,7 +317,14 @@ bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgres
     const std::string& dest = DestName;
     const uint32_t size = Size;
     auto source = [&encoder](char* buffer, size_t count) { return encoder.Read(buffer, count); };
+    // The entry's declared size is what the free-space check counted: a
+    // stream holding more is damaged and is not written past that size.
+    bool damaged = false;
     auto sink = [&](const char* data, size_t count) -> size_t {
+        if (count > size - total) {
+            damaged = true;
+            return 0;
+        }
         size_t done = 0;
         while (done < count) {
             const ssize_t put = ::write(out, data + done, count - done);
@@ -329,6 +341,10 @@ bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgres
         uint32_t adler = 0;
         complete = InflateStream(source, sink, adler);
     } catch (const ENvError&) {
+        damaged = true;
+    }
+    if (damaged || (complete && total != size)) {
+        // Corrupt data, or a stream shorter or longer than declared.
         ::close(out);
         ::unlink(host.c_str());
         return false;
@@ -352,7 +368,7 @@ bool TnvZipArchive::ExtractTo(const std::string& DestName, const TExtractProgres
 // ---------------------------------------------------------------------------
 // TArchive
 
-TArchive::TArchive() : zip_(new TnvZipArchive(OwnProgramFile(), true)) { Refresh(); }
+TArchive::TArchive() : zip_(new TnvZipArchive(kOwnProgramImage, true)) { Refresh(); }
 
 TArchive::TArchive(const std::string& FileName) : zip_(new TnvZipArchive(FileName, true)) { Refresh(); }
 
@@ -383,6 +399,8 @@ bool TArchive::Extract(bool Skip, const std::string& DestName, const TArchivePro
     }
     return result;
 }
+
+const char kOwnProgramImage[] = "/proc/self/exe";
 
 std::string OwnProgramFile() {
     std::vector<char> buffer(PATH_MAX + 1);

@@ -72,12 +72,17 @@ public:
 
     // Back to the first entry (Eof when the archive has none).
     void First();
-    // Moves to the next entry; false (and Eof) when the current one is the last.
+    // Moves to the next entry; false (and Eof) when the current one is the
+    // last. Raises EZipError when an entry's header or packed data runs past
+    // the end of the file (a damaged archive).
     bool Next();
     // Extracts the current entry to DestName (a file name of the programs,
     // mapped to the host) with its time stamp and attributes. False when the
-    // name is unsafe, the file cannot be created, Progress cancels, the disk
-    // is full, or the data is corrupt (then the partial file is deleted).
+    // name is unsafe, the destination's folder leads out of the system root
+    // through a link, the file cannot be created, Progress cancels, the disk
+    // is full, or the entry is damaged: corrupt data, or data longer or
+    // shorter than the declared Size, which is never written past (then the
+    // partial file is deleted).
     // The archive stays on the entry.
     bool ExtractTo(const std::string& DestName, const TExtractProgress& Progress);
 
@@ -140,7 +145,12 @@ private:
     std::unique_ptr<TnvZipArchive> zip_;  // the archive file
 };
 
-// The path of the running program's own file.
+// Opens the running program's own file whatever its name is now: the link
+// itself, not the name it shows (a renamed or deleted program shows a name
+// that another file may have taken since).
+extern const char kOwnProgramImage[];
+
+// The name the running program's own file had, for messages; never opened.
 std::string OwnProgramFile();
 
 // DOS date/time (local time) to a host time stamp; false for an impossible date.

@@ -56,9 +56,10 @@ bool InflateStream(const TInflateSource& source, const TInflateSink& sink, uint3
         } else if (result < 0) {
             raiseInternal(result);
         }
+        // Inflate keeps the Adler-32 of its output to check the stream's
+        // trailer; it is taken from there rather than computed a second time.
+        adler = static_cast<uint32_t>(stream.adler);
         if (produced > 0) {
-            adler = static_cast<uint32_t>(adler32(adler, reinterpret_cast<const Bytef*>(output.get()),
-                                                  static_cast<uInt>(produced)));
             if (sink(output.get(), produced) < produced) return false;
         }
         if (result == Z_STREAM_END) return true;

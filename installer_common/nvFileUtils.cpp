@@ -31,6 +31,10 @@ bool isBareDrive(const std::string& path) { return path.size() == 2 && path[1] =
 // The host name of a caller's name; "" when the machine cannot hold it.
 std::string host(const std::string& name) { return HostPath(name); }
 
+// The host name of a name about to change; "" when the change would leave
+// the system root through a link (see HostPathForChange).
+std::string hostForChange(const std::string& name, bool followLast) { return HostPathForChange(name, followLast); }
+
 // Makes a host file or folder writable again (clears read-only).
 void clearReadOnly(const std::string& hostPath) {
     int64_t attributes = HostGetFileAttributes(hostPath);
@@ -103,13 +107,13 @@ bool ForceDirectories(const std::string& Path) {
         std::string parent = path.substr(0, sep);
         if (!isBareDrive(parent) && !ForceDirectories(parent)) return false;
     }
-    std::string h = host(path);
+    std::string h = hostForChange(path, false);
     if (h.empty()) return false;
     return ::mkdir(h.c_str(), 0755) == 0 || DirectoryExists(path);
 }
 
 bool DeleteFileForce(const std::string& Name) {
-    std::string h = host(Name);
+    std::string h = hostForChange(Name, false);
     if (h.empty()) return false;
     HostSetFileAttributes(h, platform::kAttrNormal);
     return ::unlink(h.c_str()) == 0;
@@ -117,9 +121,12 @@ bool DeleteFileForce(const std::string& Name) {
 
 bool DeleteTree(const std::string& Folder, bool RemoveFolder) {
     std::string folder = ExcludeTrailingBackslash(Folder);
-    std::string h = host(folder);
+    std::string h = hostForChange(folder, false);
     if (h.empty()) return false;
     while (h.size() > 1 && h.back() == '/') h.pop_back();
+    // A link is never entered: what it leads to is not this folder's content.
+    struct stat st;
+    if (::lstat(h.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return !RemoveFolder || ::unlink(h.c_str()) == 0;
     return deleteHostTree(h, RemoveFolder, isBareDrive(folder) || isDriveRoot(Folder));
 }
 
@@ -199,7 +206,9 @@ int64_t DiskFreeKB(const std::string& Path) {
 
 bool CopyFileWithProgress(const std::string& Source, const std::string& Dest, const TCopyProgress& Progress,
                           bool Append) {
-    std::string src = host(Source), dst = host(Dest);
+    // A destination that is a link is written through only when it leads to
+    // a file inside the system root.
+    std::string src = host(Source), dst = hostForChange(Dest, true);
     if (src.empty() || dst.empty()) return false;
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;

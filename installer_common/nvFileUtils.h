@@ -24,7 +24,12 @@ bool DeleteFileForce(const std::string& Name);
 // Deletes everything in Folder (subfolders recursively, read-only files
 // too) and, with RemoveFolder, the folder itself unless it is a bare drive.
 // True only when every deletion succeeded. Symbolic links are deleted, never
-// followed.
+// followed: a Folder that is a link is removed itself with RemoveFolder and
+// left alone without.
+//
+// These functions write, create and delete nothing outside the system root:
+// a name whose folders (or, when written through, whose final link) lead out
+// of the root through a link fails (see HostPathForChange).
 bool DeleteTree(const std::string& Folder, bool RemoveFolder);
 // An 8-character name made from the local time that names no file or folder
 // in Folder yet.

@@ -1,11 +1,15 @@
 #include "installer_common/nvIniFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <map>
+#include <unordered_map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 
@@ -79,18 +83,23 @@ bool TSectionList::MergeDuplicates() {
 // TnvIniFile
 
 TnvIniFile::TnvIniFile(const std::string& FileName, bool ReadOnly, bool StripComments, bool RequireEquals,
-                       bool TrimAroundEquals, bool StripQuotes, bool TrimTrailing)
+                       bool TrimAroundEquals, bool StripQuotes, bool TrimTrailing, bool Preserving)
     : readOnly_(ReadOnly),
       stripComments_(StripComments),
       requireEquals_(RequireEquals),
       trimAroundEquals_(TrimAroundEquals),
       stripQuotes_(StripQuotes),
-      trimTrailing_(TrimTrailing) {
+      trimTrailing_(TrimTrailing),
+      preserving_(Preserving) {
     Rename(FileName);
 }
 
 TnvIniFile::~TnvIniFile() {
-    UpdateFile();
+    try {
+        UpdateFile();
+    } catch (const ENvError&) {
+        // A destructor cannot report it; callers that must know call UpdateFile.
+    }
     Clear();
 }
 
@@ -100,6 +109,9 @@ void TnvIniFile::Rename(const std::string& FileName) {
     Clear();
     fileName_ = FileName;
     modified_ = false;
+    changes_.clear();
+    fileSeen_ = false;
+    fileText_.clear();
     // Load sets Modified again when it merged duplicate sections, so that the
     // cleaned file is written back later.
     if (!fileName_.empty()) Load();
@@ -107,6 +119,7 @@ void TnvIniFile::Rename(const std::string& FileName) {
 
 void TnvIniFile::Clear() {
     sections_.Clear();
+    prelude_.clear();
     currentSection_ = 0;
 }
 
@@ -143,6 +156,56 @@ bool readWholeFile(const std::string& path, bool writable, std::string& data, bo
     return true;
 }
 
+// Length of the line end at the end of a preserved line (0, 1 or 2).
+size_t lineEndLength(const std::string& line) {
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) return 2;
+    if (!line.empty() && (line.back() == '\n' || line.back() == '\r')) return 1;
+    return 0;
+}
+
+// A preserved line without its line end.
+std::string withoutLineEnd(const std::string& line) { return line.substr(0, line.size() - lineEndLength(line)); }
+
+// The section name of a preserved header line ("  [Name]  ; note"); false
+// when the line is no header.
+bool headerName(const std::string& text, std::string& name) {
+    size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) ++start;
+    if (start >= text.size() || text[start] != '[') return false;
+    const size_t close = text.find(']', start + 1);
+    if (close == std::string::npos) return false;
+    name = text.substr(start + 1, close - start - 1);
+    return true;
+}
+
+// An exclusive lock on a folder, shared by every program writing a file in
+// it back; waits at most kIniLockWaitMs for another holder.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        for (int waited = 0;; waited += 5) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                locked_ = true;
+                return;
+            }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kIniLockWaitMs) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
 }  // namespace
 
 void TnvIniFile::Load() {
@@ -150,15 +213,39 @@ void TnvIniFile::Load() {
     std::string data;
     bool exists = false;
     const std::string host = HostPath(fileName_);
-    if (!readWholeFile(host, !readOnly_, data, exists))
-        throw EInOutError(ReplaceFirstS("Cannot open file %s", fileName_));
+    if (!readWholeFile(host, !readOnly_, data, exists)) RaiseCannotOpen();
     if (!exists) return;
     fileOpened_ = !readOnly_;
+    fileSeen_ = true;
+    fileText_ = data;
+    Parse(data);
+}
 
+void TnvIniFile::Parse(const std::string& data) {
+    Clear();
+    TStrings* current = nullptr;
+    if (preserving_) {
+        // Lines end at CR LF, LF or a lone CR, and keep their own line end.
+        bool sawLineEnd = false;
+        size_t pos = 0;
+        while (pos < data.size()) {
+            size_t end = data.find_first_of("\r\n", pos);
+            if (end == std::string::npos) {
+                end = data.size();
+            } else {
+                const size_t length = data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n' ? 2 : 1;
+                if (!sawLineEnd) lineEnd_ = data.substr(end, length);
+                sawLineEnd = true;
+                end += length;
+            }
+            AddPreservedLine(data.substr(pos, end - pos), current);
+            pos = end;
+        }
+        return;
+    }
     // Lines end at a carriage return; every line feed is deleted wherever it
     // stands, so CR LF and a lone CR end a line while a lone LF does not (a
     // file with bare LF line ends reads as one line). Intended.
-    TStrings* current = nullptr;
     size_t pos = 0;
     while (pos < data.size()) {
         size_t end = data.find('\r', pos);
@@ -173,6 +260,12 @@ void TnvIniFile::Load() {
     if (sections_.MergeDuplicates()) modified_ = true;
 }
 
+void TnvIniFile::AddPreservedLine(std::string line, TStrings*& current) {
+    std::string name;
+    if (headerName(withoutLineEnd(line), name)) current = sections_.GetSection(sections_.Add(name));
+    (current ? *current : prelude_).push_back(std::move(line));
+}
+
 void TnvIniFile::AddLine(std::string line, TStrings*& current) {
     if (line.size() == 1 && line[0] == '\x1A') line.clear();
     if (stripComments_ && !line.empty() && line[0] == ';') line.clear();
@@ -182,15 +275,18 @@ void TnvIniFile::AddLine(std::string line, TStrings*& current) {
         return;
     }
     if (trimAroundEquals_) {
-        size_t eq = line.find('=');
+        const size_t eq = line.find('=');
         if (eq != std::string::npos) {
-            while (eq > 0 && isBlank(line[eq - 1])) {
-                line.erase(eq - 1, 1);
-                --eq;
-            }
+            // Each run of blanks goes in one erase, so a long run costs no
+            // more than one pass over the line.
+            size_t nameEnd = eq;
+            while (nameEnd > 0 && isBlank(line[nameEnd - 1])) --nameEnd;
+            size_t valueStart = eq + 1;
             // A line that now starts with '=' keeps the blanks after it (intended).
-            if (eq > 0)
-                while (eq + 1 < line.size() && isBlank(line[eq + 1])) line.erase(eq + 1, 1);
+            if (nameEnd > 0)
+                while (valueStart < line.size() && isBlank(line[valueStart])) ++valueStart;
+            line.erase(eq + 1, valueStart - (eq + 1));
+            line.erase(nameEnd, eq - nameEnd);
         }
     }
     if (trimTrailing_) {
@@ -214,7 +310,11 @@ void TnvIniFile::AddLine(std::string line, TStrings*& current) {
 
 int TnvIniFile::FindSection(const std::string& Section, bool create) {
     const int count = sections_.Count();
-    if (count > 0) {
+    if (preserving_) {
+        for (int i = 0; i < count; ++i) {
+            if (SameText(sections_.Name(i), Section)) return currentSection_ = i;
+        }
+    } else if (count > 0) {
         const int start = currentSection_ >= 0 && currentSection_ < count ? currentSection_ : 0;
         int i = start;
         do {
@@ -227,11 +327,72 @@ int TnvIniFile::FindSection(const std::string& Section, bool create) {
     }
     if (!create) return -1;
     currentSection_ = sections_.Add(Section);
+    if (preserving_) {
+        // A new section goes at the end, after a blank line, with a header
+        // of its own.
+        TStrings* previous = currentSection_ > 0 ? sections_.GetSection(currentSection_ - 1) : &prelude_;
+        if (currentSection_ > 0 || !prelude_.empty()) {
+            std::string& last = previous->back();
+            if (lineEndLength(last) == 0) last += lineEnd_;
+            if (!withoutLineEnd(last).empty()) previous->push_back(lineEnd_);
+        }
+        sections_.GetSection(currentSection_)->push_back("[" + Section + "]" + lineEnd_);
+    }
     return currentSection_;
 }
 
-int TnvIniFile::FindKey(const TStrings& lines, const std::string& Key) {
-    return IndexOfName(lines, Key);
+bool TnvIniFile::KeyOfLine(const std::string& line, std::string& key) const {
+    if (!preserving_) {
+        key = LineName(line);
+        return true;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    size_t start = 0;
+    while (start < eq && isBlank(line[start])) ++start;
+    if (start < eq && (line[start] == ';' || line[start] == '[')) return false;  // a comment or the header
+    size_t end = eq;
+    while (end > start && isBlank(line[end - 1])) --end;
+    key = line.substr(start, end - start);
+    return true;
+}
+
+std::string TnvIniFile::ValueOfLine(const std::string& line) const {
+    if (!preserving_) return LineValue(line);
+    std::string value = withoutLineEnd(line);
+    const size_t eq = value.find('=');
+    value = eq == std::string::npos ? std::string() : value.substr(eq + 1);
+    if (trimAroundEquals_) {
+        size_t start = 0;
+        while (start < value.size() && isBlank(value[start])) ++start;
+        value.erase(0, start);
+    }
+    if (trimTrailing_) {
+        size_t end = value.size();
+        while (end > 0 && static_cast<unsigned char>(value[end - 1]) < 0x21) --end;
+        value.resize(end);
+    } else if (trimAroundEquals_) {
+        size_t end = value.size();
+        while (end > 0 && isBlank(value[end - 1])) --end;
+        value.resize(end);
+    }
+    if (stripQuotes_ && value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+int TnvIniFile::FindKey(const TStrings& lines, const std::string& Key) const {
+    if (!preserving_) return IndexOfName(lines, Key);
+    std::string key;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (KeyOfLine(lines[i], key) && SameText(key, Key)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TnvIniFile::Record(Change::Kind kind, const std::string& Section, const std::string& Key,
+                        const std::string& Value) {
+    if (!replaying_ && !readOnly_ && !fileName_.empty()) changes_.push_back({kind, Section, Key, Value});
 }
 
 std::string TnvIniFile::ReadString(const std::string& Section, const std::string& Key,
@@ -241,7 +402,14 @@ std::string TnvIniFile::ReadString(const std::string& Section, const std::string
     const TStrings& lines = *sections_.GetSection(s);
     const int k = FindKey(lines, Key);
     if (k < 0) return Default;
-    return LineValue(lines[k]);
+    return ValueOfLine(lines[k]);
+}
+
+void TnvIniFile::InsertPreserved(TStrings& lines, std::string line) {
+    size_t at = lines.size();
+    while (at > 1 && withoutLineEnd(lines[at - 1]).find_first_not_of(" \t") == std::string::npos) --at;
+    if (lineEndLength(lines[at - 1]) == 0) lines[at - 1] += lineEnd_;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 void TnvIniFile::WriteString(const std::string& Section, const std::string& Key, const std::string& Value) {
@@ -250,9 +418,24 @@ void TnvIniFile::WriteString(const std::string& Section, const std::string& Key,
         else EraseSection(Section);
         return;
     }
+    Record(Change::Write, Section, Key, Value);
     std::string line = Key + "=" + Value;
     TStrings& lines = *sections_.GetSection(FindSection(Section, true));
     const int k = FindKey(lines, Key);
+    if (preserving_) {
+        if (k >= 0) {
+            const std::string& old = lines[k];
+            line += old.substr(old.size() - lineEndLength(old));
+            if (lines[k] != line) {
+                lines[k] = std::move(line);
+                modified_ = true;
+            }
+        } else {
+            InsertPreserved(lines, line + lineEnd_);
+            modified_ = true;
+        }
+        return;
+    }
     if (k < 0) {
         lines.push_back(std::move(line));
         modified_ = true;
@@ -284,7 +467,9 @@ void TnvIniFile::WriteBool(const std::string& Section, const std::string& Key, b
 void TnvIniFile::ReadSection(const std::string& Section, TStrings& Strings) {
     const int s = FindSection(Section, false);
     if (s < 0) return;
-    for (const std::string& line : *sections_.GetSection(s)) Strings.push_back(LineName(line));
+    std::string key;
+    for (const std::string& line : *sections_.GetSection(s))
+        if (KeyOfLine(line, key)) Strings.push_back(key);
 }
 
 void TnvIniFile::ReadSections(TStrings& Strings) {
@@ -295,16 +480,22 @@ void TnvIniFile::ReadSections(TStrings& Strings) {
 void TnvIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) {
     const int s = FindSection(Section, false);
     if (s < 0) return;
+    // Names already in Strings, upper-cased, so long sections (an install
+    // log lists thousands of files) merge in linear time.
+    std::unordered_map<std::string, size_t> index;
+    for (size_t i = 0; i < Strings.size(); ++i) index.emplace(AnsiUpperCase(LineName(Strings[i])), i);
+    std::string name;
     for (const std::string& line : *sections_.GetSection(s)) {
-        const std::string name = LineName(line);
-        const int existing = IndexOfName(Strings, name);
-        if (existing >= 0) Strings[existing] = name + "=" + LineValue(line);
-        else Strings.push_back(line);
+        if (!KeyOfLine(line, name)) continue;
+        auto found = index.emplace(AnsiUpperCase(name), Strings.size());
+        if (!found.second) Strings[found.first->second] = name + "=" + ValueOfLine(line);
+        else Strings.push_back(preserving_ ? name + "=" + ValueOfLine(line) : line);
     }
 }
 
 void TnvIniFile::EraseSection(const std::string& Section) {
     const int s = FindSection(Section, false);
+    Record(Change::Erase, Section, std::string(), std::string());
     if (s < 0) return;
     sections_.Delete(s);
     sections_.LastFound = 0;
@@ -313,7 +504,10 @@ void TnvIniFile::EraseSection(const std::string& Section) {
 }
 
 void TnvIniFile::DeleteKey(const std::string& Section, const std::string& Key) {
-    TStrings& lines = *sections_.GetSection(FindSection(Section, true));
+    Record(Change::Delete, Section, Key, std::string());
+    const int s = FindSection(Section, !preserving_);
+    if (s < 0) return;
+    TStrings& lines = *sections_.GetSection(s);
     const int k = FindKey(lines, Key);
     if (k < 0) return;
     lines.erase(lines.begin() + k);
@@ -321,6 +515,12 @@ void TnvIniFile::DeleteKey(const std::string& Section, const std::string& Key) {
 }
 
 void TnvIniFile::GetStrings(TStrings& Strings) {
+    if (preserving_) {
+        for (const std::string& line : prelude_) Strings.push_back(withoutLineEnd(line));
+        for (int i = 0; i < sections_.Count(); ++i)
+            for (const std::string& line : *sections_.GetSection(i)) Strings.push_back(withoutLineEnd(line));
+        return;
+    }
     for (int i = 0; i < sections_.Count(); ++i) {
         const TStrings& lines = *sections_.GetSection(i);
         if (lines.empty()) continue;
@@ -330,41 +530,87 @@ void TnvIniFile::GetStrings(TStrings& Strings) {
     }
 }
 
-bool TnvIniFile::WriteBytes(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<size_t>(put);
+std::string TnvIniFile::Render() const {
+    std::string text;
+    if (preserving_) {
+        for (const std::string& line : prelude_) text += line;
+        for (int i = 0; i < sections_.Count(); ++i)
+            for (const std::string& line : *sections_.GetSection(i)) text += line;
+        return text;
     }
-    return true;
+    for (int i = 0; i < sections_.Count(); ++i) {
+        const TStrings& lines = *sections_.GetSection(i);
+        if (lines.empty()) continue;
+        text += "[" + sections_.Name(i) + "]\r\n";
+        for (const std::string& line : lines) {
+            text += line;
+            text += "\r\n";
+        }
+        text += "\r\n";
+    }
+    return text;
 }
+
+bool TnvIniFile::WriteBytes(int fd, const char* data, size_t size) {
+    return HostWriteBlock(fd, data, size);
+}
+
+void TnvIniFile::RaiseCannotOpen() const { throw EInOutError(ReplaceFirstS("Cannot open file %s", fileName_)); }
 
 void TnvIniFile::UpdateFile() {
     if (!modified_) return;
     modified_ = false;  // cleared in all cases, also when nothing could be written
     if (fileName_.empty() || readOnly_) return;
+    std::vector<Change> changes;
+    changes.swap(changes_);
 
-    TStrings lines;
-    GetStrings(lines);
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\r\n";
+    // A path whose folders (or the file itself, a link) lead out of the
+    // system root is not written.
+    const std::string host = HostPathForChange(fileName_, true);
+    if (host.empty()) RaiseCannotOpen();
+    const size_t slash = host.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : host.substr(0, slash);
+    if (!fileOpened_) HostForceDirectories(folder);
+
+    FolderLock lock(folder);
+    if (!lock.locked()) RaiseCannotOpen();
+    // Another program may have changed the file since it was read: this
+    // object's changes go onto what is there now.
+    std::string data;
+    bool exists = false;
+    if (!readWholeFile(host, false, data, exists)) RaiseCannotOpen();
+    if (exists != fileSeen_ || data != fileText_) {
+        const int32_t current = currentSection_;
+        replaying_ = true;
+        try {
+            Parse(exists ? data : std::string());
+            for (const Change& c : changes) {
+                if (c.kind == Change::Write) WriteString(c.section, c.key, c.value);
+                else if (c.kind == Change::Delete) DeleteKey(c.section, c.key);
+                else EraseSection(c.section);
+            }
+        } catch (...) {
+            replaying_ = false;
+            throw;
+        }
+        replaying_ = false;
+        modified_ = false;
+        currentSection_ = current;
+        sections_.LastFound = 0;
     }
-    const std::string host = HostPath(fileName_);
-    if (host.empty()) return;  // a path the machine cannot hold
-    if (!fileOpened_) {
-        const size_t slash = host.rfind('/');
-        if (slash != std::string::npos && slash > 0) HostForceDirectories(host.substr(0, slash));
+    const std::string text = Render();
+    if (exists && text == data) {
+        fileSeen_ = true;
+        fileText_ = data;
+        return;
     }
-    // The new text goes to a fresh file that replaces the old one only when it
-    // is complete, so a failing disk never leaves a half-written file.
-    if (HostWriteFileAtomic(host, text, [this](int fd, const char* data, size_t size) {
-            return WriteBytes(fd, data, size);
+    if (!HostReplaceFileContent(host, text, [this](int fd, const char* bytes, size_t size) {
+            return WriteBytes(fd, bytes, size);
         }))
-        fileOpened_ = true;
+        RaiseCannotOpen();
+    fileOpened_ = true;
+    fileSeen_ = true;
+    fileText_ = text;
 }
 
 // ---------------------------------------------------------------------------
@@ -375,6 +621,7 @@ namespace {
 struct IniCache {
     std::map<std::string, std::unique_ptr<TnvIniFile>> files;  // upper-cased full path -> object
     bool keepQuotes = false;                                   // create new objects without StripQuotes
+    bool preserving = false;                                   // create new objects that keep every line
     bool flushAtExit = false;                                  // the exit handler is registered
 };
 
@@ -393,7 +640,13 @@ TnvIniFile& openCached(const std::string& FileName, bool writable) {
     // is still there (handlers and statics end in reverse order).
     if (!c.flushAtExit && IsWindowsPath(FileName)) {
         c.flushAtExit = true;
-        std::atexit([] { IniCloseAll(); });
+        std::atexit([] {
+            try {
+                IniCloseAll();
+            } catch (const ENvError&) {
+                // Nobody is left to tell at exit.
+            }
+        });
     }
     auto it = c.files.find(key);
     if (it != c.files.end()) {
@@ -403,7 +656,8 @@ TnvIniFile& openCached(const std::string& FileName, bool writable) {
         c.files.erase(it);
         old.reset();
     }
-    auto file = std::make_unique<TnvIniFile>(FileName, !writable, true, true, true, !c.keepQuotes, true);
+    auto file =
+        std::make_unique<TnvIniFile>(FileName, !writable, true, true, true, !c.keepQuotes, true, c.preserving);
     TnvIniFile& result = *file;
     c.files[key] = std::move(file);
     return result;
@@ -454,15 +708,41 @@ void IniClose(const std::string& FileName) {
     if (it == c.files.end()) return;
     std::unique_ptr<TnvIniFile> file = std::move(it->second);
     c.files.erase(it);
+    file->UpdateFile();
 }
 
 void IniCloseAll() {
     IniCache& c = cache();
     // Take the objects out first so that the cache is empty even if a
-    // destructor's write-back fails.
+    // write-back fails; every file is tried, the first failure is raised.
     std::map<std::string, std::unique_ptr<TnvIniFile>> files;
     files.swap(c.files);
+    std::string failure;
+    for (auto& entry : files) {
+        try {
+            entry.second->UpdateFile();
+        } catch (const ENvError& e) {
+            if (failure.empty()) failure = e.what();
+        }
+    }
     files.clear();
+    if (!failure.empty()) throw EInOutError(failure);
+}
+
+bool IniFlushAll() {
+    bool ok = true;
+    for (auto& entry : cache().files) {
+        TnvIniFile& file = *entry.second;
+        if (file.ReadOnly() || !file.Modified()) continue;
+        try {
+            file.UpdateFile();
+        } catch (const ENvError&) {
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 void IniSetKeepQuotes(bool keep) { cache().keepQuotes = keep; }
+
+void IniSetPreserving(bool preserve) { cache().preserving = preserve; }

@@ -2,23 +2,11 @@
 
 #include <climits>
 
-unsigned char AnsiUpperChar(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-    // Windows-1252: the accented lower-case letters sit 0x20 above their
-    // capitals, except the division sign; a few letters live below 0xC0.
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-    if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 16);
-    if (c == 0xFF) return 0x9F;
-    return c;
-}
+#include "platform/text/casefold.h"
 
-unsigned char AnsiLowerChar(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 16);
-    if (c == 0x9F) return 0xFF;
-    return c;
-}
+unsigned char AnsiUpperChar(unsigned char c) { return platform::activeCaseTable().upper[c]; }
+
+unsigned char AnsiLowerChar(unsigned char c) { return platform::activeCaseTable().lower[c]; }
 
 std::string AnsiUpperCase(const std::string& text) {
     std::string result(text);

@@ -1,5 +1,5 @@
 // String helpers shared by the installer and the uninstaller: 8-bit texts in
-// the system's ANSI code page (1252 here), case-insensitive comparison as the
+// the system's ANSI code page (the system root's), case-insensitive comparison as the
 // system does it for file, section and key names, the numeric conversion the
 // INI model relies on, and "Name=Value" line lists.
 #pragma once
@@ -12,7 +12,8 @@
 // both for plain lists and for lists of "Name=Value" lines.
 using TStrings = std::vector<std::string>;
 
-// Upper and lower case of one ANSI (Windows-1252) character.
+// Upper and lower case of one ANSI character, by the letters of the system
+// root's code page (see platform/text/casefold.h).
 unsigned char AnsiUpperChar(unsigned char c);
 unsigned char AnsiLowerChar(unsigned char c);
 

@@ -24,6 +24,14 @@ bool IsWindowsPath(const std::string& path);
 // system root; anything else is taken as a host path as it is.
 std::string HostPath(const std::string& path);
 
+// HostPath for a file or folder about to be written, created, renamed or
+// deleted: "" when the machine cannot hold the path or when the change would
+// leave the system root through a link on the way (see
+// SystemRoot::changeStaysInside). With `followLast` a final element that is
+// a link is written through and must lead inside the root as well. Host
+// paths below the system root's folder are checked the same way.
+std::string HostPathForChange(const std::string& path, bool followLast);
+
 // The full form of a file name: a Windows path normalised by the system root
 // ("c:/a/../B" gives "C:\B"), a relative host path taken from the current
 // folder; absolute host paths are returned as they are.
@@ -33,14 +41,25 @@ std::string FullPathName(const std::string& path);
 // afterwards.
 bool HostForceDirectories(const std::string& hostFolder);
 
-// Writes one block of a new file; false on failure.
+// Writes one block of the new content; false on failure.
 using HostWriteFunction = std::function<bool(int fd, const char* data, size_t size)>;
 
-// Replaces the host file `hostPath` with `data`: the data goes to a new file
-// in the same folder, which is flushed and renamed over the old one only when
-// complete, so a failing disk leaves the old file as it was. The new file
-// keeps the permission bits of the old one. False when it could not be done.
-bool HostWriteFileAtomic(const std::string& hostPath, const std::string& data, const HostWriteFunction& write);
+// The plain HostWriteFunction: writes all `size` bytes to `fd`, going on after
+// short and interrupted writes; false on a write error.
+bool HostWriteBlock(int fd, const char* data, size_t size);
+
+// Replaces the content of the host file `hostPath` (created when missing)
+// with `data`, keeping the file itself: its mode, owner, extended attributes
+// and other names. Where the folder allows it, the data goes to a new file
+// beside it that is flushed and renamed over the old one only when complete,
+// so a failing disk leaves the old file as it was. Where it does not (a
+// folder the user cannot write, a file with several hard links, an owner the
+// new file could not be given), the file is rewritten in place after its old
+// content was copied to a backup file in the temporary folder; a failed
+// rewrite puts the old content back (the backup stays when even that fails).
+// A symbolic link keeps pointing at the file it names. False when it could
+// not be done.
+bool HostReplaceFileContent(const std::string& hostPath, const std::string& data, const HostWriteFunction& write);
 
 // Bounds-checked reader of little-endian fields from a block of bytes. A read
 // past the end fails (returns false) and leaves the output untouched.

@@ -20,6 +20,7 @@ targets=(
   "fuzz_wave tests/audio/wave_corpus"
   "fuzz_scene tests/scene/corpus"
   "fuzz_scenec tests/scene/corpus"
+  "fuzz_pad_mapping tests/gamepad/corpus"
 )
 names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done

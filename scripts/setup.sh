@@ -12,6 +12,8 @@ PACKAGES=(
   libcairo2-dev librsvg2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base x11-utils imagemagick
+  zip unzip liblnk-utils
+  lintian desktop-file-utils
 )
 
 SUDO=""

@@ -2,8 +2,9 @@
 
 #include "game/frontend/menus.h"
 #include "game/frontend/stories.h"
+#include "game/play/hero_trace.h"
 #include "game/play/level_play.h"
-#include "game/play/level_session.h"
+#include "game/shell/trace.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ static_assert(kModeCount == kModeQuit + 1, "one table line per mode");
 void Game::runModeFrame(int32_t m, float dt, float opacity, bool current) {
     if (m < 0 || m >= kModeCount) return;
     if (m == kModeLevelPlay) {
-        if (current) levelPlayFrame(*this, dt, opacity);
+        if (current) levelPlayFrame(*this, session, dt, opacity);
         return;
     }
     if (kModes[m].frame != nullptr) kModes[m].frame(*this, dt, opacity);
@@ -93,6 +94,25 @@ void Game::enterMode(int32_t m) {
     if (m >= 0 && m < kModeCount && kModes[m].enter != nullptr) kModes[m].enter(*this);
 }
 
-void Game::startLevel(int32_t index) { ::startLevel(*this, index); }
+Game::Game() = default;
+
+// The level goes while the scene resources and the sound system still exist:
+// the hero scene, the level scene, then the controller.
+Game::~Game() { session.end(*this); }
+
+void Game::startLevel(int32_t index) { session.start(*this, index); }
+
+void Game::destroyLevel() { session.end(*this); }
+
+std::string Game::traceLine(int64_t frame) const {
+    std::string line = ::traceLine(frame, *this);
+    if (mode == kModeLevelPlay && session.hero && !line.empty() && line.back() == '}') {
+        line.pop_back();
+        line += ',';
+        line += game::heroTraceFields(*session.hero);
+        line += '}';
+    }
+    return line;
+}
 
 void Game::loadScreenData() { fillCreditsTable(*this); }

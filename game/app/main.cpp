@@ -8,27 +8,20 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/app/game.h"
 #include "game/render/gl_draw.h"
 #include "game/render/text.h"
+#include "game/shell/data_folder.h"
 #include "game/shell/renderer.h"
 #include "game/shell/run_options.h"
 #include "game/shell/screenshot.h"
 #include "game/shell/script_input.h"
 #include "game/shell/settings.h"
-#include "game/shell/trace.h"
 #include "platform/msgbox/msgbox.h"
 
 namespace {
-
-// The bundled data lies beside the program: build/bin/pirkel reads build/data.
-std::string bundledDataDir() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "data";
-    return (exe.parent_path().parent_path() / "data").string();
-}
 
 int runGame(const RunOptions& options) {
     KeyScript script;
@@ -47,8 +40,20 @@ int runGame(const RunOptions& options) {
             return 2;
         }
     }
-    const std::string dataDir = options.dataDir.empty() ? bundledDataDir() : options.dataDir;
-    if (chdir(dataDir.c_str()) != 0) {
+    // Pictures land where the trace does: relative paths name the folder the
+    // program was started in, not the data folder it works in.
+    std::vector<ShotRequest> shots = options.shots;
+    std::error_code ec;
+    const std::filesystem::path startDir = std::filesystem::current_path(ec);
+    for (ShotRequest& shot : shots) {
+        if (!ec && std::filesystem::path(shot.path).is_relative()) shot.path = (startDir / shot.path).string();
+    }
+    // Without --data the game looks for its files beside itself, in the build
+    // tree or in the shared data of a package (game/shell/data_folder.h); when
+    // none holds them it stays in the current folder, and the files it misses
+    // are reported as they are loaded.
+    const std::string dataDir = options.dataDir.empty() ? gameDataFolder() : options.dataDir;
+    if (!dataDir.empty() && chdir(dataDir.c_str()) != 0) {
         std::fprintf(stderr, "pirkel: cannot enter the data folder %s\n", dataDir.c_str());
         return 2;
     }
@@ -81,12 +86,22 @@ int runGame(const RunOptions& options) {
 
     // Scripted keys arrive while the window is active.
     window.keyboard().setForeground(true);
+    // A script that presses controller buttons plugs in a virtual controller.
+    platform::VirtualPad pad;
+    if (script.usesPad()) {
+        const char* reason = "";
+        if (!window.gamepads().started() || !pad.plug(reason)) {
+            std::fprintf(stderr, "pirkel: cannot plug in a virtual gamepad for the input script: %s\n", reason);
+            return 2;
+        }
+    }
 
     int64_t frame = 0;
     size_t shotIndex = 0;
     double virtualMs = 0.0;
     uint32_t t0 = window.ticks();
     while (!renderer->quit) {
+        script.feedPad(frame, pad);
         window.pumpEvents();
         script.feed(frame, window.keyboard());
         platform::WindowMessage message;
@@ -111,12 +126,12 @@ int runGame(const RunOptions& options) {
         renderer->clear();
         const bool done = game->frame(dt);
         gfx::setColour(1.0f, 1.0f, 1.0f, 1.0f);
-        if (trace.is_open()) trace << traceLine(frame, *game) << '\n';
-        for (const ShotRequest& shot : options.shots) {
+        if (trace.is_open()) trace << game->traceLine(frame) << '\n';
+        for (const ShotRequest& shot : shots) {
             if (shot.frame == frame) {
                 ++shotIndex;
                 if (!writeBackBufferPng(*renderer, shot.path)) {
-                    std::fprintf(stderr, "pirkel: cannot write picture %s\n", shot.path.c_str());
+                    std::fprintf(stderr, "pirkel: cannot take or write picture %s\n", shot.path.c_str());
                 }
             }
         }
@@ -125,6 +140,10 @@ int runGame(const RunOptions& options) {
         ++frame;
         if (options.frames >= 0 && frame >= options.frames) break;
     }
+    pad.unplug();
+    // The program ends here: the sound device is not drained and closed, which
+    // would hold the exit for tens of milliseconds.
+    if (game->sound && game->sound->device()) game->sound->device()->leaveOpenAtExit();
     game.reset();
     renderer->shutdown();
     renderer.reset();

@@ -1,5 +1,7 @@
 #include "game/audio/music_stream.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "game/audio/sound_system.h"
@@ -33,8 +35,8 @@ MusicStream* MusicStream::fadingStream() { return fadeSlot().stream; }
 
 MusicStream::MusicStream(platform::TimerQueue* window, std::unique_ptr<platform::SoundBuffer> buffer,
                          const std::string& path)
-    : buffer_(std::move(buffer)), window_(window), path_(path) {
-    source_.open(path);  // the probe has just opened this file; the result is not looked at
+    : source_(std::make_shared<OggSource>()), buffer_(std::move(buffer)), window_(window), path_(path) {
+    source_->open(path);  // the probe has just opened this file; the result is not looked at
     if (buffer_) {
         registryEntry_ = registry().insert(registry().end(), this);
         registered_ = true;
@@ -47,8 +49,10 @@ MusicStream::~MusicStream() {
     // Also when the buffer was not playing: the decoder below must never be
     // closed while a worker thread can still read it.
     stop();
+    // A worker left behind by stop() holds its own references: the decoder
+    // closes and the buffer goes when it ends.
+    if (!workerLeftBehind()) source_->close();
     buffer_.reset();
-    source_.close();
     if (registered_) registry().erase(registryEntry_);
 }
 
@@ -58,16 +62,20 @@ bool MusicStream::start(int32_t fadeMs) {
     stopAfterFade_ = false;
     if (attenuation_ == kMutedAttenuation || !buffer_) return true;
     if (worker_.joinable()) return true;  // already streaming
+    // A worker that did not end at the last stop still reads the decoder.
+    if (workerLeftBehind()) return false;
 
     events_ = std::make_shared<platform::EventSet>(3);
     events_->reset(kStopEvent);
-    worker_ = std::thread(&MusicStream::workerMain, this, events_);
+    std::promise<void> ended;
+    workerEnded_ = ended.get_future();
+    worker_ = std::thread(&MusicStream::workerMain, events_, source_, buffer_, std::move(ended));
     if (!buffer_->setNotifications({{kHalfBytes, events_, kFirstHalfDue}, {0, events_, kSecondHalfDue}})) {
         return false;
     }
     if (!buffer_->play(true)) return false;
     setRelativeLevel(kQuietLevel);
-    fade(*this, 0, fadeMs);
+    fade(*this, kQuietLevel, 0, fadeMs);
     playing_ = true;
     return true;
 }
@@ -76,12 +84,15 @@ void MusicStream::fadeOutAndStop(int32_t fadeMs) {
     if (!buffer_) return;
     wantPlaying_ = false;
     if (fadeMs == 0) stop();
+    // The fade's step is taken from the level heard now, before a running fade
+    // is finished (a fade-out asked for during the fade-in steps from there).
+    const int32_t current = relativeLevel_;
     // A running fade (this stream's own fade-in, say) ends first under its own
     // rule, so that the flag below cannot turn its end into a stop.
     if (fadeSlot().stream) finishFade();
     // Set before the fade starts: a fade that finishes at once stops the stream too.
     stopAfterFade_ = true;
-    fade(*this, kQuietLevel, fadeMs);
+    fade(*this, current, kQuietLevel, fadeMs);
 }
 
 void MusicStream::setAttenuation(int32_t a) {
@@ -103,10 +114,14 @@ void MusicStream::stop() {
     if (buffer_ && buffer_->isPlaying()) buffer_->stop();
     if (worker_.joinable()) {
         // The worker ends as soon as it sees the stop event; it only takes
-        // longer while it decodes one half (milliseconds). It is joined
-        // without a time limit: it uses this stream's decoder and buffer, so
-        // leaving it running behind a closed decoder is not an option.
-        worker_.join();
+        // longer while it decodes one half (milliseconds). One that is still
+        // busy after the wait is left behind: it holds its own references to
+        // the decoder and the buffer, so nothing it uses goes away under it.
+        if (workerEnded_.wait_for(std::chrono::milliseconds(stopWaitMs_)) == std::future_status::ready) {
+            worker_.join();
+        } else {
+            worker_.detach();
+        }
     }
     if (events_) {
         if (buffer_) buffer_->setNotifications({});
@@ -121,19 +136,26 @@ void MusicStream::setRelativeLevel(int32_t r) {
     if (buffer_) buffer_->setVolume(-attenuation_ - r);
 }
 
-void MusicStream::workerMain(std::shared_ptr<platform::EventSet> events) {
+bool MusicStream::workerLeftBehind() const {
+    return workerEnded_.valid() && !worker_.joinable() &&
+           workerEnded_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void MusicStream::workerMain(std::shared_ptr<platform::EventSet> events, std::shared_ptr<OggSource> source,
+                             std::shared_ptr<platform::SoundBuffer> buffer, std::promise<void> ended) {
     for (;;) {
         switch (events->waitAny()) {
         case kStopEvent:
             events->reset(kStopEvent);
+            ended.set_value();
             return;
         case kFirstHalfDue:
             events->reset(kFirstHalfDue);
-            fillHalf(0);
+            fillHalf(*events, *buffer, *source, 0);
             break;
         case kSecondHalfDue:
             events->reset(kSecondHalfDue);
-            fillHalf(kHalfBytes);
+            fillHalf(*events, *buffer, *source, kHalfBytes);
             break;
         default:
             break;
@@ -141,28 +163,37 @@ void MusicStream::workerMain(std::shared_ptr<platform::EventSet> events) {
     }
 }
 
-void MusicStream::fillHalf(uint32_t offset) {
-    uint8_t* destination = buffer_->lock(offset, kHalfBytes);
+void MusicStream::fillHalf(const platform::EventSet& events, platform::SoundBuffer& buffer, OggSource& source,
+                           uint32_t offset) {
+    uint8_t* destination = buffer.lock(offset, kHalfBytes);
     if (!destination) return;
     const int32_t half = static_cast<int32_t>(kHalfBytes);
-    int32_t filled = source_.read(destination, half);
-    // Loop the file until the half is full. A pass right after a restart that
-    // yields nothing (an empty or broken file) ends the fill; the rest of the
-    // half keeps its older samples.
-    while (filled < half) {
-        source_.restart();
-        const int32_t got = source_.read(destination + filled, half - filled);
-        if (got <= 0) break;
-        filled += got;
+    // Decoded in pieces, so that a stop need not wait for the whole half
+    // (tens of milliseconds of decoding): a stopped stream is never heard again.
+    int32_t filled = 0;
+    bool restarted = false;
+    while (filled < half && !events.isSet(kStopEvent)) {
+        const int32_t piece = std::min(kFillPieceBytes, half - filled);
+        const int32_t got = source.read(destination + filled, piece);
+        filled += got > 0 ? got : 0;
+        if (got == piece) {
+            restarted = false;
+            continue;
+        }
+        // The end of the file: loop it. A pass right after a restart that
+        // yields nothing (an empty or broken file) ends the fill; the rest of
+        // the half keeps its older samples.
+        if (restarted && got <= 0) break;
+        source.restart();
+        restarted = true;
     }
-    buffer_->unlock();
+    buffer.unlock();
 }
 
 // ---- The fade slot ----
 
-void MusicStream::fade(MusicStream& stream, int32_t target, int32_t ms) {
+void MusicStream::fade(MusicStream& stream, int32_t current, int32_t target, int32_t ms) {
     if (fadeSlot().stream) finishFade();
-    const int32_t current = stream.relativeLevel_;
     if (ms == 0) {
         stream.setRelativeLevel(target);
         return;

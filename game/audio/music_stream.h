@@ -17,10 +17,14 @@
 //
 // Threads: the worker alone reads the decoder and writes the buffer while the
 // stream plays. The main thread starts, fades, stops and destroys streams; it
-// signals the worker to end and waits for it before the decoder can be closed.
+// signals the worker to end and waits for it, at most 10,000 ms. A worker that
+// does not end in time (a file system that hangs in a read) is left behind
+// holding its own references to the decoder and the buffer, which it releases
+// when it ends; the stream stays silent until then.
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <list>
 #include <memory>
 #include <string>
@@ -43,6 +47,7 @@ public:
     static constexpr int32_t kMutedAttenuation = 5300;       // music volume 0
     static constexpr int kFadeTimerId = 5;                   // window timer of the fade
     static constexpr uint32_t kFadeTickMs = 250;             // its period
+    static constexpr uint32_t kStopWaitMs = 10000;           // longest wait for the worker to end
 
     // Opens its own decoder on `path` (the result is not looked at). A null
     // buffer makes a silent stream, which never plays and never joins the
@@ -77,6 +82,10 @@ public:
     bool hasBuffer() const { return buffer_ != nullptr; }
     platform::SoundBuffer* buffer() const { return buffer_.get(); }
     const std::string& path() const { return path_; }
+    // True while a worker that did not end within the stop's wait still runs.
+    bool workerLeftBehind() const;
+    // Changes the stop's wait for the worker (kStopWaitMs by default).
+    void setStopWaitLimit(uint32_t ms) { stopWaitMs_ = ms; }
 
     // The stream whose fade runs, or nullptr.
     static MusicStream* fadingStream();
@@ -84,10 +93,15 @@ public:
 private:
     void stop();
     void setRelativeLevel(int32_t r);
-    void workerMain(std::shared_ptr<platform::EventSet> events);
-    void fillHalf(uint32_t offset);
+    static void workerMain(std::shared_ptr<platform::EventSet> events, std::shared_ptr<OggSource> source,
+                           std::shared_ptr<platform::SoundBuffer> buffer, std::promise<void> ended);
+    static void fillHalf(const platform::EventSet& events, platform::SoundBuffer& buffer, OggSource& source,
+                         uint32_t offset);
+    static constexpr int32_t kFillPieceBytes = 16384;  // decoded between two looks at the stop event
 
-    static void fade(MusicStream& stream, int32_t target, int32_t ms);
+    // Fades `stream` from `current` (its level when the fade was asked for,
+    // which sets the step) to `target`; a running fade is finished first.
+    static void fade(MusicStream& stream, int32_t current, int32_t target, int32_t ms);
     static void fadeTick();
     static void finishFade();
 
@@ -101,8 +115,10 @@ private:
     std::shared_ptr<platform::EventSet> events_;        // stop, first half due, second half due; while started
     bool playing_ = false;                              // the worker runs
     std::thread worker_;                                // the worker thread
-    OggSource source_;                                  // this stream's decoder
-    std::unique_ptr<platform::SoundBuffer> buffer_;     // none for a silent stream
+    std::future<void> workerEnded_;                     // ready once the latest worker has ended
+    uint32_t stopWaitMs_ = kStopWaitMs;                 // longest wait for the worker in stop()
+    std::shared_ptr<OggSource> source_;                 // this stream's decoder (shared with the worker)
+    std::shared_ptr<platform::SoundBuffer> buffer_;     // none for a silent stream (shared with the worker)
     platform::TimerQueue* window_ = nullptr;            // owner of the fade timer
     bool stopAfterFade_ = false;                        // stop when the running fade ends
     bool fadeDone_ = true;                              // no fade of this stream is running

@@ -1,6 +1,8 @@
 #include "game/play/collision.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 
@@ -42,8 +44,8 @@ void report(const SegmentCrossing& crossing, const Vec2& p1, const Vec2& p2, con
     hit->figure = figure;
     hit->creature = creature;
     const bool truncateX = rule.floorContact && p1.y == p2.y;
-    hit->x = static_cast<int32_t>(truncateX ? crossing.x : crossing.x + 0.5f);
-    hit->y = static_cast<int32_t>(crossing.y + 0.5f);
+    hit->x = truncateToInt(truncateX ? crossing.x : crossing.x + 0.5f);
+    hit->y = truncateToInt(crossing.y + 0.5f);
 }
 
 // The one search behind every query: walls, then figures, then creatures,
@@ -61,7 +63,8 @@ bool search(const WallSegment* walls, size_t wallCount, const FigureList& figure
     const bool skipJumpers = rule.jumpersPass && excluded != nullptr;
     for (const auto& entry : figures) {
         Figure& figure = figureOf(entry);
-        if (skipJumpers && figure.jumper) continue;
+        // A figure never drawn has no world boxes yet.
+        if (!figure.drawnOnce || (skipJumpers && figure.jumper)) continue;
         for (const CollisionBox& box : figure.worldBoxes) {
             if (!testSegment(p1, p2, box.first, box.second, rule.cls, crossing)) continue;
             // "collide" is looked up only for a crossing box: the answer is
@@ -207,8 +210,15 @@ bool probeCreatureLeft(const Scene& scene, const Creature& creature, float fract
                          fraction, -1, &creature, hit);
 }
 
-int32_t workingWindowLeft(float x) { return static_cast<int32_t>(x - kWindowHalfWidth); }
-int32_t workingWindowRight(float x) { return static_cast<int32_t>(x + kWindowHalfWidth); }
+int32_t workingWindowLeft(float x) { return truncateToInt(x - kWindowHalfWidth); }
+int32_t workingWindowRight(float x) { return truncateToInt(x + kWindowHalfWidth); }
+
+int32_t truncateToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;  // the largest float below 2^31
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 
 CollisionWorkingSet::CollisionWorkingSet(Scene& scene) : scene_(&scene) {
     // Room for every figure and creature, so that rebuilding never allocates.

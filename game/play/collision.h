@@ -49,6 +49,11 @@ struct CollisionHit {
     int32_t y = 0;
 };
 
+// A coordinate truncated toward zero to a whole number, as contacts and
+// windows are; values beyond the 32-bit range saturate and NaN gives 0, so
+// that no level data can make the conversion undefined.
+int32_t truncateToInt(float v);
+
 // Whether a solid segment of extent (dx, dy) belongs to `cls` for a probe
 // that is (or is not) horizontal.
 bool acceptsSurface(SurfaceClass cls, float dx, float dy, bool horizontalProbe);

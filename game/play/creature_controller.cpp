@@ -29,7 +29,7 @@ constexpr float kDeepGuard = 8000.0f;          // below this y a creature gains 
 constexpr float kCornerProbeReach = 3.0f;      // corner checks on the ground: 3 above to 3 below
 constexpr float kCatchProbeReach = 4.0f;       // corner catches in the air: 4 above to 4 below
 
-float truncated(float v) { return static_cast<float>(static_cast<int32_t>(v)); }
+float truncated(float v) { return static_cast<float>(truncateToInt(v)); }
 Vec2 contactOf(const CollisionHit& hit) { return Vec2(static_cast<float>(hit.x), static_cast<float>(hit.y)); }
 
 // What the ground probes found in this frame; stored at the end.
@@ -141,20 +141,20 @@ void CreatureStep::keepOnGround() {
     auto bottom = [&] { return Vec2(c_.x, c_.y + t_); };
     auto centre = [&] { return Vec2(c_.x, c_.y); };
     CollisionHit hit;
-    if (floorAt(bottom(), centre(), &hit)) {
+    // Lifts the creature one unit at a time out of the floor (or slope) its
+    // bottom stands in, and stops it; false when it stands in none.
+    auto liftOut = [&](bool slope) {
+        auto inGround = [&] { return slope ? slopeAt(bottom(), centre(), &hit) : floorAt(bottom(), centre(), &hit); };
+        if (!inGround()) return false;
         do {
             found_.take(hit);
             c_.y -= 1.0f;
-        } while (floorAt(bottom(), centre(), &hit));
+        } while (inGround());
         c_.velocity = Vec2(0.0f, 0.0f);
-        return;
-    }
-    if (slopeAt(bottom(), centre(), &hit)) {
-        do {
-            found_.take(hit);
-            c_.y -= 1.0f;
-        } while (slopeAt(bottom(), centre(), &hit));
-        c_.velocity = Vec2(0.0f, 0.0f);
+        return true;
+    };
+    if (liftOut(false)) return;
+    if (liftOut(true)) {
         found_.sliding = true;
         return;
     }

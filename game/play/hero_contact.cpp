@@ -28,19 +28,33 @@ constexpr float kWallPushSpeed = 50.0f;        // units/s the body edge pushes t
 constexpr int kSettleTries = 5;                // ground up to 4 units lower is followed
 
 // Rounding of contact heights and head points: add 0.5, truncate toward zero.
-float rounded(float v) { return static_cast<float>(static_cast<int32_t>(v + 0.5f)); }
-float truncated(float v) { return static_cast<float>(static_cast<int32_t>(v)); }
+float rounded(float v) { return static_cast<float>(truncateToInt(v + 0.5f)); }
+float truncated(float v) { return static_cast<float>(truncateToInt(v)); }
 Vec2 contactOf(const CollisionHit& hit) { return Vec2(static_cast<float>(hit.x), static_cast<float>(hit.y)); }
 
+// One step of a loop that moves the hero until a probe is clear. The loops
+// end because every step moves the hero away from what it touches; far out
+// (beyond 2^24 units) a unit step no longer changes a float, and the loop
+// stops there instead of spinning for ever. False when nothing moved.
+bool stepped(float& coordinate, float step) {
+    const float before = coordinate;
+    coordinate += step;
+    return coordinate != before;
+}
+
 }  // namespace
+
+void HeroController::standOn(const CollisionHit& ground) {
+    groundAngle = ground.angle;
+    standingFigure = ground.figure;
+    standingCreature = ground.creature;
+}
 
 bool HeroController::groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
     CollisionHit local;
     CollisionHit& h = hit != nullptr ? *hit : local;
     if (!workingSet_->queryFloor(p1, p2, carried, &h)) return false;
-    groundAngle = h.angle;
-    standingFigure = h.figure;
-    standingCreature = h.creature;
+    standOn(h);
     return true;
 }
 
@@ -48,9 +62,7 @@ bool HeroController::groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* h
     CollisionHit local;
     CollisionHit& h = hit != nullptr ? *hit : local;
     if (!workingSet_->querySlope(p1, p2, carried, &h)) return false;
-    groundAngle = h.angle;
-    standingFigure = h.figure;
-    standingCreature = h.creature;
+    standOn(h);
     return true;
 }
 
@@ -108,13 +120,13 @@ void HeroController::keepFeetOnGround() {
     auto footProbeTo = [&] { return Vec2(position.x, position.y + inset - reach); };
     if (groundFloor(footProbeFrom(), footProbeTo())) {
         do {
-            position.y -= 1.0f;
+            if (!stepped(position.y, -1.0f)) break;
         } while (groundFloor(footProbeFrom(), footProbeTo()));
         return;
     }
     if (groundSlope(footProbeFrom(), footProbeTo())) {
         do {
-            position.y -= 1.0f;
+            if (!stepped(position.y, -1.0f)) break;
         } while (groundSlope(footProbeFrom(), footProbeTo()));
         sliding = 1.0f;
         letGoAsInFall();
@@ -339,37 +351,42 @@ void HeroController::stopAtCeiling() {
     verticalSpeed = 0.0f;
 }
 
-// One side of the hero in the air: the side probes at four heights pull the
-// body out of a wall, then the body edge is stepped clear one unit at a time.
-Vec2 HeroController::clearSideInAir(int side, bool& blocked) {
+// The side probes at the given heights (fractions of the body height) find
+// the wall contacts on one side; the body moves to the nearest one, standing
+// `gap` units clear of it. True when any probe met a wall.
+bool HeroController::pullOutOfWall(int side, const float (&heights)[4], float gap) {
     const BodyDimensions& b = scene->body;
-    const float sd = static_cast<float>(side);
     const float w2 = b.heroWidth / 2.0f;
     const float h = b.heroHeight;
-    const float a = groundAngle;
-    const float sa = std::sin(a);
-    const float ca = std::cos(a);
-    blocked = false;
-
+    const float sa = std::sin(groundAngle);
+    const float ca = std::cos(groundAngle);
     Vec2 candidate(rounded(position.x), position.y);
     bool hitAny = false;
-    for (float f : {0.26f, 0.50f, 0.74f, 0.98f}) {
+    for (float f : heights) {
         CollisionHit hit;
         if (!(side > 0 ? probeHeroRight(f, &hit) : probeHeroLeft(f, &hit))) continue;
         hitAny = true;
         const Vec2 c = contactOf(hit);
         if (side > 0) {
             const float x = c.x + truncated(h * f * sa - w2 * ca);
-            if (x < candidate.x) candidate = Vec2(x - 1.0f, c.y + truncated(w2 * sa + h * f * ca - h / 2.0f));
+            if (x < candidate.x) candidate = Vec2(x - gap, c.y + truncated(w2 * sa + h * f * ca - h / 2.0f));
         } else {
             const float x = c.x + truncated(h * f * sa + w2 * ca);
-            if (x > candidate.x) candidate = Vec2(x + 1.0f, c.y - truncated(h / 2.0f + w2 * sa - h * f * ca));
+            if (x > candidate.x) candidate = Vec2(x + gap, c.y - truncated(h / 2.0f + w2 * sa - h * f * ca));
         }
     }
-    if (hitAny) {
-        position = candidate;
-        blocked = true;
-    }
+    if (hitAny) position = candidate;
+    return hitAny;
+}
+
+// One side of the hero in the air: the side probes at four heights pull the
+// body out of a wall, then the body edge is stepped clear one unit at a time.
+Vec2 HeroController::clearSideInAir(int side, bool& blocked) {
+    const BodyDimensions& b = scene->body;
+    const float sd = static_cast<float>(side);
+    const float h = b.heroHeight;
+    static constexpr float kAirProbes[4] = {0.26f, 0.50f, 0.74f, 0.98f};
+    blocked = pullOutOfWall(side, kAirProbes, 1.0f);
     for (;;) {
         const float edgeX = position.x + sd * b.heroHalfWidthInset;
         const float low = position.y + h / 2.0f - b.heroCornerRise;
@@ -377,8 +394,8 @@ Vec2 HeroController::clearSideInAir(int side, bool& blocked) {
             !anyContact(Vec2(position.x, position.y + b.heroFootInset), Vec2(edgeX, low), carried)) {
             break;
         }
-        position.x -= sd;
         blocked = true;
+        if (!stepped(position.x, -sd)) break;
     }
     return position;
 }
@@ -415,26 +432,8 @@ Vec2 HeroController::clearSideOnGround(int side, float dt, bool& blocked) {
     blocked = false;
     const bool towardSide = side > 0 ? position.x + w2 * ca > previous.x : position.x - w2 * ca < previous.x;
     if (!towardSide) return position;
-
-    Vec2 candidate(rounded(position.x), position.y);
-    bool hitAny = false;
-    for (float f : {0.25f, 0.5f, 0.75f, 1.0f}) {
-        CollisionHit hit;
-        if (!(side > 0 ? probeHeroRight(f, &hit) : probeHeroLeft(f, &hit))) continue;
-        hitAny = true;
-        const Vec2 c = contactOf(hit);
-        if (side > 0) {
-            const float x = c.x + truncated(h * f * sa - w2 * ca);
-            if (x < candidate.x) candidate = Vec2(x, c.y + truncated(w2 * sa + h * f * ca - h / 2.0f));
-        } else {
-            const float x = c.x + truncated(h * f * sa + w2 * ca);
-            if (x > candidate.x) candidate = Vec2(x, c.y - truncated(h / 2.0f + w2 * sa - h * f * ca));
-        }
-    }
-    if (hitAny) {
-        position = candidate;
-        blocked = true;
-    }
+    static constexpr float kGroundProbes[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    blocked = pullOutOfWall(side, kGroundProbes, 0.0f);
     // Clear the tilted body's edge, from just above the foot corner to the top corner.
     if (dt > 0.0f) {
         const float phi = b.heroShoulderAngle;
@@ -452,9 +451,10 @@ Vec2 HeroController::clearSideOnGround(int side, float dt, bool& blocked) {
                           position.y + feet - reach * std::sin(kPi - phi + a));
             }
             if (!anyContact(from, to, carried)) break;
-            position.x -= sd * kWallPushSpeed * dt * ca;
-            position.y -= sd * kWallPushSpeed * dt * sa;
             blocked = true;
+            const bool movedX = stepped(position.x, -sd * kWallPushSpeed * dt * ca);
+            const bool movedY = stepped(position.y, -sd * kWallPushSpeed * dt * sa);
+            if (!movedX && !movedY) break;
         }
     }
     return position;

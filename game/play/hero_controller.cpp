@@ -7,6 +7,7 @@
 #include "game/play/hero_controller.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "game/play/creature_controller.h"
 #include "game/play/hero_variables.h"
@@ -76,6 +77,11 @@ void HeroController::updateHero(float dt) {
     // The moving flag and the noted turn belong to this frame only.
     moving = false;
     turned = false;
+    // The signals the data raised for this frame, noted before any is consumed.
+    raisedSignals = 0;
+    for (uint32_t i = 0; i < std::size(herovar::kRaisedSignals); ++i) {
+        if (sceneValue(herovar::kRaisedSignals[i]) != 0.0f) raisedSignals |= 1u << i;
+    }
 
     runRebuildSchedule(dt);
     refreshAngleCache(groundAngle);

@@ -1,12 +1,16 @@
 // The hero controller: a hand-built kinematic model of the hero, a W x H box
 // whose centre moves by explicit rules for walking, jumping, falling and
 // sliding, and whose contact with the level is settled afterwards by collision
-// probes and one-unit steps (hero_contact.cpp). It does not choose animations:
-// it writes what the hero is doing into scene variables and acts on the
-// signals that the hero figure's animation data raises (hero_variables.h).
+// probes and one-unit steps (hero_contact.cpp). It also carries, saws and
+// lets go of creatures (hero_carry.cpp), takes damage, dies and respawns
+// (hero_damage.cpp), and runs the creatures (creature_controller.h). It does
+// not choose animations: it writes what the hero is doing into scene
+// variables and acts on the signals that the hero figure's animation data
+// raises (hero_variables.h).
 //
-// One controller per level; the level session creates it and calls setUp,
-// and level play calls updateHero once per frame with the frame time.
+// One controller per level; the level session creates it and calls setUp.
+// Each frame of level play, after the scene's frame: updateCorners (of the
+// scene), then updateCreatures and updateHero with the frame time.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +104,7 @@ public:
     float deathTimer = 0.0f;               // seconds since the sequence started; 0 without one
     bool justRespawned = false;            // the frame after a respawn consumes "halál" without effect
     bool backspaceLatch = false;           // Backspace acted on and not yet released
+    uint32_t raisedSignals = 0;            // bit i: herovar::kRaisedSignals[i] was non-zero when this frame began
 
 private:
     // Frame steps, in the order updateHero runs them.
@@ -134,10 +139,13 @@ private:
     void smoothAngle(float dt);
     Vec2 clearSideInAir(int side, bool& blocked);
     Vec2 clearSideOnGround(int side, float dt, bool& blocked);
+    bool pullOutOfWall(int side, const float (&heights)[4], float gap);
 
     // Queries of the working set that keep the hero's ground: a hit writes
     // groundAngle, standingFigure and standingCreature.
     bool groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
+    // Keeps the ground a query met: its angle and the figure or creature it belongs to.
+    void standOn(const CollisionHit& ground);
     bool groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
     bool anyContact(const Vec2& p1, const Vec2& p2, const Creature* excluded, CollisionHit* hit = nullptr) const;
     // The hero's side probes (whole scene, walls only, excluding the carried creature).

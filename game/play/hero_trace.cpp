@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "game/play/hero_controller.h"
 #include "game/play/hero_variables.h"
@@ -42,6 +43,12 @@ const TracedVariable kTracedVariables[] = {
     {herovar::kRunJump, "b_futhat"},
 };
 
+// Trace names of herovar::kRaisedSignals, in its order.
+const char* const kRaisedSignalNames[] = {
+    "b_ugorhat", "b_ugr\u00e1sv\u00e9ge", "b_cipelhet", "b_elenged", "b_f\u0171r\u00e9szelhet", "b_sebez", "hal\u00e1l",
+};
+static_assert(std::size(kRaisedSignalNames) == std::size(herovar::kRaisedSignals));
+
 void addRaw(std::string& out, const char* name, const char* value) {
     if (!out.empty()) out += ',';
     out += '"';
@@ -81,6 +88,16 @@ void addString(std::string& out, const char* name, const std::string& value) {
     addRaw(out, name, quoted.c_str());
 }
 
+// The name of a figure or creature the hero touches, or null when there is none.
+template <typename Named>
+void addNameOrNull(std::string& out, const char* name, const Named* thing) {
+    if (thing != nullptr) {
+        addString(out, name, thing->name);
+    } else {
+        addRaw(out, name, "null");
+    }
+}
+
 }  // namespace
 
 std::string heroTraceFields(const HeroController& hero) {
@@ -92,18 +109,10 @@ std::string heroTraceFields(const HeroController& hero) {
     addNumber(out, "groundAngle", hero.groundAngle);
     addNumber(out, "shownAngle", hero.shownAngle);
     addNumber(out, "sliding", hero.sliding);
-    if (hero.standingFigure != nullptr) {
-        addString(out, "standingFigure", hero.standingFigure->name);
-    } else {
-        addRaw(out, "standingFigure", "null");
-    }
+    addNameOrNull(out, "standingFigure", hero.standingFigure);
     addBool(out, "facingLeft", hero.facingLeft);
     addBool(out, "dying", hero.dying);
-    if (hero.carried != nullptr) {
-        addString(out, "carried", hero.carried->name);
-    } else {
-        addRaw(out, "carried", "null");
-    }
+    addNameOrNull(out, "carried", hero.carried);
     addBool(out, "pickPhase", hero.pickPhase);
     addBool(out, "movePhase", hero.movePhase);
     if (hero.scene != nullptr) {
@@ -116,6 +125,18 @@ std::string heroTraceFields(const HeroController& hero) {
             }
         }
     }
+    // The signals found raised when the controller's frame began; the values
+    // above are after it, so a signal raised and consumed in one frame shows
+    // here and as 0 there.
+    std::string raised = "[";
+    for (size_t i = 0; i < std::size(kRaisedSignalNames); ++i) {
+        if ((hero.raisedSignals & (1u << i)) == 0) continue;
+        if (raised.size() > 1) raised += ',';
+        raised += '"';
+        raised += kRaisedSignalNames[i];
+        raised += '"';
+    }
+    addRaw(out, "raised", (raised + "]").c_str());
     return out;
 }
 

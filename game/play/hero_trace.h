@@ -10,7 +10,8 @@ namespace game {
 class HeroController;
 
 // JSON members (no braces), e.g. "heroX":120,"heroY":300,... Variables the
-// scene lacks are null; names are given in UTF-8.
+// scene lacks are null; names are given in UTF-8. "raised" lists the signals
+// the data had raised for the controller when its frame began.
 std::string heroTraceFields(const HeroController& hero);
 
 // One JSON member "creatures" (no braces): an array with, per creature in

@@ -25,6 +25,9 @@ inline constexpr const char* kSawBite = "b_f\xFBr\xE9szelhet";   // the saw bite
 inline constexpr const char* kHurt = "b_sebez";                // the hero is hurt
 inline constexpr const char* kKill = "hal\xE1l";               // an odd whole value kills
 
+// The signals above, in this order; bit i of HeroController::raisedSignals stands for entry i.
+inline constexpr const char* kRaisedSignals[] = {kTakeOff, kJumpEnd, kGrasp, kRelease, kSawBite, kHurt, kKill};
+
 // Only read.
 inline constexpr const char* kStride = "b_sebess\xE9g";         // walking stride in units per frame
 inline constexpr const char* kKeyLock = "b_tilt";              // the walking and jumping keys are ignored

@@ -1,9 +1,11 @@
 #include "game/play/level_play.h"
 
+#include "game/play/hero_controller.h"
+#include "game/play/level_session.h"
 #include "game/shell/game_state.h"
 #include "game/shell/renderer.h"
 
-void levelPlayFrame(GameState& game, float dt, float opacity) {
+void levelPlayFrame(GameState& game, LevelSession& session, float dt, float opacity) {
     const int32_t result = game.levelSceneFrame(dt, opacity);
     if (result == 1) {
         if (game.levelIndex >= 2) {
@@ -20,6 +22,7 @@ void levelPlayFrame(GameState& game, float dt, float opacity) {
         game.setMode(kModeGameOver);
         return;
     }
+    session.runControllers(game, dt);
     Keyboard& keys = *game.keyboard;
     if (keys.isDown(kKeyPadPlus)) {
         game.renderer->zoomOut(dt);
@@ -27,12 +30,15 @@ void levelPlayFrame(GameState& game, float dt, float opacity) {
         game.renderer->zoomIn(dt);
     }
     if (game.unlockProgress == 6 && keys.isDown(kKeyG)) {
-        // Free flight flips once per press; it belongs to the hero controller of a running level.
+        // Free flight flips once per press.
+        if (!game.toggleKeyHeld && session.hero) session.hero->freeFlight = !session.hero->freeFlight;
         game.toggleKeyHeld = true;
     } else {
         game.toggleKeyHeld = false;
     }
-    if (keys.isDown(kKeyEscape) && !game.keyHeld) {
+    // Losing the focus pauses as Escape does, so the hero is safe while the
+    // player is away; the menus need no pause and keep running.
+    if ((keys.isDown(kKeyEscape) && !game.keyHeld) || !keys.windowActive()) {
         game.setMode(kModeInGameMenu);
         game.keyHeld = true;
     }

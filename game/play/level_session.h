@@ -1,15 +1,26 @@
-// The level session: starting one of the three levels from the level choice
-// or after finishing the previous one. It tears down the old level, raises
-// the level progress, shows the loading picture, selects the level's music
-// and enters level play with a short zoom in from 0.4.
+// The level session: one play of one of the three levels. start() builds it
+// inside a frame of the main loop, in a fixed order: the level progress, the
+// health and reserve carried over from the level before, the old level torn
+// down (hero scene first), the loading picture in both buffers, level play
+// entered with the loading picture fading out, the level's music, the hero
+// scene "pirkel.exp" and the level's scene file loaded, the hero figure lent
+// to the level at checkpoint 0, the hero controller set up, the figures
+// activated and the view zoomed out to 0.4. A hero or level file that does
+// not load returns to the level choice after the loader's message box.
 //
-// Loading the level and hero scenes, the hero controller and the carried-over
-// health are not part of the game yet: a level started now plays no scene.
+// Entry points: Game::startLevel (the level choice, the end of the intro, a
+// finished level) calls start(); level play calls frame() once per frame;
+// Game::destroyLevel calls end().
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class GameState;
+
+namespace game {
+class HeroController;
+}
 
 // Scene file and music number of each level index.
 struct LevelInfo {
@@ -18,5 +29,25 @@ struct LevelInfo {
 };
 const LevelInfo& levelInfo(int32_t index);
 
-// Starts level `index` (0, 1 or 2) inside the current frame.
-void startLevel(GameState& game, int32_t index);
+// The scene file every level takes its hero from, and the hero figure's name in it.
+extern const char kHeroSceneFile[];
+extern const char kHeroFigureName[];
+
+class LevelSession {
+public:
+    LevelSession();
+    ~LevelSession();
+    LevelSession(const LevelSession&) = delete;
+    LevelSession& operator=(const LevelSession&) = delete;
+
+    // Starts level `index` (0, 1 or 2) inside the current frame. False when
+    // the hero or level file did not load: the game is then in the level choice.
+    bool start(GameState& game, int32_t index);
+    // Tears the level down: the hero scene, the level scene, then the controller.
+    void end(GameState& game);
+    // The controllers' part of a level-play frame after a frame of the level
+    // scene that went on: creature corners, creatures, then the hero.
+    void runControllers(GameState& game, float dt);
+
+    std::unique_ptr<game::HeroController> hero;  // owned; the running level's controller, or none
+};

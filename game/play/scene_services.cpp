@@ -28,6 +28,12 @@ GameSceneResources::GameSceneResources(Renderer& renderer, SoundSystem& sound, D
 
 bool GameSceneResources::mipmapEnabled() const { return renderer_.mipmap; }
 
+uint32_t GameSceneResources::maxTextureSide() const {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 ? static_cast<uint32_t>(side) : SceneResources::maxTextureSide();
+}
+
 uint32_t GameSceneResources::createTexture(const TextureImage& image) {
     // The loader asked mipmapEnabled() for this frame; the renderer's flag is the same answer.
     return createSceneTexture(renderer_, image.rgba, static_cast<int>(image.width), static_cast<int>(image.height));

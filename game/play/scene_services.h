@@ -22,6 +22,8 @@ public:
     GameSceneResources(Renderer& renderer, SoundSystem& sound, DialogueState* dialogue = nullptr);
 
     bool mipmapEnabled() const override;
+    // The driver's largest texture (GL_MAX_TEXTURE_SIZE).
+    uint32_t maxTextureSide() const override;
     uint32_t createTexture(const TextureImage& image) override;
     void deleteTexture(uint32_t id) override;
     std::unique_ptr<SceneSound> createSound(const uint8_t* wave, size_t size) override;

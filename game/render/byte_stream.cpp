@@ -1,19 +1,24 @@
 #include "game/render/byte_stream.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 ByteStream::ByteStream(std::FILE* stream, uint64_t limit) : stream_(stream), remaining_(limit) {}
 
-bool ByteStream::readU8(uint8_t& out) {
+ByteStream::~ByteStream() {
+    if (buffered() > 0) std::fseek(stream_, -static_cast<long>(buffered()), SEEK_CUR);
+}
+
+bool ByteStream::refill() {
+    next_ = end_ = buffer_;
     if (remaining_ == 0) return false;
-    const int c = std::getc(stream_);
-    if (c == EOF) {
-        remaining_ = 0;
-        return false;
-    }
-    --remaining_;
-    out = static_cast<uint8_t>(c);
-    return true;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(piece_, remaining_));
+    piece_ = std::min(piece_ * 2, kBufferSize);
+    const size_t got = std::fread(buffer_, 1, want, stream_);
+    end_ = buffer_ + got;
+    if (got < want) remaining_ = got;  // the file ends before the limit
+    return got > 0;
 }
 
 bool ByteStream::readU16(uint16_t& out) {
@@ -36,10 +41,43 @@ bool ByteStream::readBytes(uint8_t* out, uint64_t count) {
         remaining_ = 0;
         return false;
     }
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!readU8(out[i])) return false;
+    // What the buffer holds first, then large rests straight from the stream.
+    const size_t first = static_cast<size_t>(std::min<uint64_t>(count, buffered()));
+    std::memcpy(out, next_, first);
+    next_ += first;
+    remaining_ -= first;
+    uint64_t done = first;
+    if (count - done >= kBufferSize) {
+        const size_t got = std::fread(out + done, 1, static_cast<size_t>(count - done), stream_);
+        done += got;
+        remaining_ -= got;
+        if (done < count) {
+            remaining_ = 0;
+            return false;
+        }
+        return true;
+    }
+    for (; done < count; ++done) {
+        if (!readU8(out[done])) {
+            remaining_ = 0;
+            return false;
+        }
     }
     return true;
+}
+
+size_t ByteStream::readAvailable(uint8_t* out, size_t count) {
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, remaining_));
+    size_t done = 0;
+    while (done < wanted) {
+        if (next_ == end_ && !refill()) break;
+        const size_t n = std::min(wanted - done, buffered());
+        std::memcpy(out + done, next_, n);
+        next_ += n;
+        remaining_ -= n;
+        done += n;
+    }
+    return done;
 }
 
 bool ByteStream::skip(uint64_t count) {
@@ -47,18 +85,22 @@ bool ByteStream::skip(uint64_t count) {
         remaining_ = 0;
         return false;
     }
+    if (count <= buffered()) {
+        next_ += count;
+        remaining_ -= count;
+        return true;
+    }
+    // Past the buffer: the stream stands at the end of the buffered bytes.
+    const uint64_t beyond = count - buffered();
+    next_ = end_ = buffer_;
+    piece_ = kFirstPiece;
     // count lies within the limit, which never passes the end of the file.
-    if (count > static_cast<uint64_t>(LONG_MAX) || std::fseek(stream_, static_cast<long>(count), SEEK_CUR) != 0) {
+    if (beyond > static_cast<uint64_t>(LONG_MAX) || std::fseek(stream_, static_cast<long>(beyond), SEEK_CUR) != 0) {
         remaining_ = 0;
         return false;
     }
     remaining_ -= count;
     return true;
-}
-
-uint8_t ByteStream::byteOr255() {
-    uint8_t b;
-    return readU8(b) ? b : 255;
 }
 
 uint64_t bytesToEnd(std::FILE* stream) {

@@ -27,14 +27,22 @@ void keyMenuPicture(uint8_t* rgba, int width, int height, bool colourMapped) {
     }
     // Soft edges from the mask, so the result does not depend on the order of
     // the pass; the one-pixel border keeps the alpha of its own key test.
+    // The 3 x 3 sums are taken as sums of three row sums of three.
+    if (width < 3 || height < 3) return;
+    std::vector<uint16_t> rowSums(count);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* m = mask.data() + static_cast<size_t>(y) * width;
+        uint16_t* r = rowSums.data() + static_cast<size_t>(y) * width;
+        for (int x = 1; x < width - 1; ++x) r[x] = static_cast<uint16_t>(m[x - 1] + m[x] + m[x + 1]);
+    }
     for (int y = 1; y < height - 1; ++y) {
+        const uint16_t* above = rowSums.data() + static_cast<size_t>(y - 1) * width;
+        const uint16_t* here = above + width;
+        const uint16_t* below = here + width;
+        uint8_t* out = rgba + static_cast<size_t>(y) * width * 4;
         for (int x = 1; x < width - 1; ++x) {
-            unsigned sum = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                const size_t row = static_cast<size_t>(y + dy) * width;
-                for (int dx = -1; dx <= 1; ++dx) sum += mask[row + x + dx];
-            }
-            rgba[(static_cast<size_t>(y) * width + x) * 4 + 3] = static_cast<uint8_t>(sum / 9);
+            const unsigned sum = static_cast<unsigned>(above[x]) + here[x] + below[x];
+            out[x * 4 + 3] = static_cast<uint8_t>(sum / 9);
         }
     }
 }

@@ -232,9 +232,9 @@ void Scene::draw(float dt, float cameraX, float cameraY, float opacity, Renderer
     renderer.applyZoom(false);
     gfx::setTexturing(true);
     const std::vector<TextureSet>& sets = textureSets();
-    if (!sets.empty() && sets[0].slots[0] >= 0) {
+    if (!sets.empty() && sets[0].slot(0) >= 0) {
         const BackgroundWindow w = backgroundWindow(*this, cameraX, cameraY);
-        gfx::bindTexture(static_cast<unsigned int>(sets[0].slots[0]));
+        gfx::bindTexture(static_cast<unsigned int>(sets[0].slot(0)));
         const gfx::Vertex corners[4] = {
             {0.0f, 0.0f, w.u0, w.v1}, {800.0f, 0.0f, w.u1, w.v1}, {800.0f, 600.0f, w.u1, w.v0}, {0.0f, 600.0f, w.u0, w.v0}};
         gfx::drawQuad(renderer, corners);

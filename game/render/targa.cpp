@@ -1,6 +1,8 @@
 #include "game/render/targa.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "game/render/byte_stream.h"
 #include "game/render/data_pack.h"
@@ -178,9 +180,17 @@ int flsTargaClass::read_image(uint8_t* buffer) {
     uint8_t* out = buffer;
 
     if (!runLength) {
-        for (uint64_t i = 0; i < total; ++i) {
-            readStoredPixel(in, bytes, stored);
-            out += writePixel(kind, stored, palette, out);
+        // Whole rows at a time; bytes past the end of the data read as 255.
+        const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytes);
+        std::vector<uint8_t> row(rowBytes);
+        for (uint64_t y = 0; y < static_cast<uint64_t>(height); ++y) {
+            const size_t got = in.readAvailable(row.data(), rowBytes);
+            std::fill(row.begin() + static_cast<std::ptrdiff_t>(got), row.end(), 255);
+            const uint8_t* p = row.data();
+            for (int x = 0; x < width; ++x, p += bytes) {
+                for (int i = 0; i < bytes; ++i) stored[i] = p[i];
+                out += writePixel(kind, stored, palette, out);
+            }
         }
     } else {
         // Packets may cross row ends; one that runs past the last pixel is cut.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,43 +74,75 @@ bool loadFont(Renderer& renderer, int index, const char* baseName, const char* p
     return true;
 }
 
+namespace {
+
+// A run of glyphs of one font shares its state: it is set up before the first
+// glyph and put back after the last, so a line of text costs one set of state
+// changes rather than one per glyph. Each glyph is drawn with exactly the
+// state a lone drawGlyph gives it.
+class GlyphRun {
+public:
+    GlyphRun(Renderer& renderer, int font, float phase)
+        : renderer_(renderer), data_(renderer.font), phase_(phase), coloured_(phase >= 0.0f && renderer.multitexture) {
+        gfx::setTexturing(true);
+        gfx::setBlending(true);
+        gfx::setBlendFunc(gfx::kSrcAlpha, gfx::kOneMinusSrcAlpha);
+        if (coloured_) {
+            gfx::activeTexture(renderer_, 0);
+            gfx::bindTexture(data_.fontAlpha[font]);
+            gfx::activeTexture(renderer_, 1);
+            gfx::setTexturing(true);
+            gfx::bindTexture(data_.fontColour[font]);
+        } else {
+            gfx::bindTexture(data_.fontAlpha[font]);
+        }
+    }
+    ~GlyphRun() {
+        if (!coloured_) return;
+        gfx::setTexturing(false);
+        gfx::activeTexture(renderer_, 0);
+    }
+    GlyphRun(const GlyphRun&) = delete;
+    GlyphRun& operator=(const GlyphRun&) = delete;
+
+    void draw(float x, float y, float w, float h, int cell) {
+        const float u = data_.glyphCell[cell & 0xFF][0];
+        const float v = data_.glyphCell[cell & 0xFF][1];
+        const float cw = data_.cellWidth;
+        const float ch = data_.cellHeight;
+        if (coloured_) {
+            // The colour layer is offset by (sin a, cos a): a circle of one image
+            // radius; at phase 0 the offset (0, 1) repeats onto itself.
+            const float a = phase_ * 0.2f;
+            const float s = std::sin(a);
+            const float c = std::cos(a);
+            const gfx::MultiVertex corners[4] = {
+                {x, y, u, v, u + s, v + c},
+                {x + w, y, u + cw, v, u + cw + s, v + c},
+                {x + w, y + h, u + cw, v - ch, u + cw + s, v - ch + c},
+                {x, y + h, u, v - ch, u + s, v - ch + c},
+            };
+            gfx::drawMultiQuad(renderer_, corners);
+        } else {
+            const gfx::Vertex corners[4] = {
+                {x, y, u, v}, {x + w, y, u + cw, v}, {x + w, y + h, u + cw, v - ch}, {x, y + h, u, v - ch}};
+            gfx::drawQuad(renderer_, corners);
+        }
+    }
+
+private:
+    Renderer& renderer_;
+    const FontData& data_;
+    const float phase_;     // colour layer phase; negative: plain glyphs
+    const bool coloured_;   // the colour layer is drawn on texture unit 1
+};
+
+}  // namespace
+
 void drawGlyph(Renderer& renderer, int font, float x, float y, float w, float h, int cell, float phase) {
     if (font < 0 || font >= FontData::kFontCount) return;
-    const FontData& data = renderer.font;
-    const float u = data.glyphCell[cell & 0xFF][0];
-    const float v = data.glyphCell[cell & 0xFF][1];
-    const float cw = data.cellWidth;
-    const float ch = data.cellHeight;
-
-    gfx::setTexturing(true);
-    gfx::setBlending(true);
-    gfx::setBlendFunc(gfx::kSrcAlpha, gfx::kOneMinusSrcAlpha);
-    if (phase >= 0.0f && renderer.multitexture) {
-        gfx::activeTexture(renderer, 0);
-        gfx::bindTexture(data.fontAlpha[font]);
-        gfx::activeTexture(renderer, 1);
-        gfx::setTexturing(true);
-        gfx::bindTexture(data.fontColour[font]);
-        // The colour layer is offset by (sin a, cos a): a circle of one image
-        // radius; at phase 0 the offset (0, 1) repeats onto itself.
-        const float a = phase * 0.2f;
-        const float s = std::sin(a);
-        const float c = std::cos(a);
-        const gfx::MultiVertex corners[4] = {
-            {x, y, u, v, u + s, v + c},
-            {x + w, y, u + cw, v, u + cw + s, v + c},
-            {x + w, y + h, u + cw, v - ch, u + cw + s, v - ch + c},
-            {x, y + h, u, v - ch, u + s, v - ch + c},
-        };
-        gfx::drawMultiQuad(renderer, corners);
-        gfx::setTexturing(false);
-        gfx::activeTexture(renderer, 0);
-    } else {
-        gfx::bindTexture(data.fontAlpha[font]);
-        const gfx::Vertex corners[4] = {
-            {x, y, u, v}, {x + w, y, u + cw, v}, {x + w, y + h, u + cw, v - ch}, {x, y + h, u, v - ch}};
-        gfx::drawQuad(renderer, corners);
-    }
+    GlyphRun run(renderer, font, phase);
+    run.draw(x, y, w, h, cell);
 }
 
 void drawText(Renderer& renderer, int font, int x, int y, int w, int h, const char* text, bool centred, float phase) {
@@ -123,8 +156,10 @@ void drawText(Renderer& renderer, int font, int x, int y, int w, int h, const ch
         while (line[n] != '\0' && line[n] != '$') ++n;
         return (800 - n * w) / 2;  // integer division truncating toward zero, so a wide line starts left of 0
     };
+    if (font < 0 || font >= FontData::kFontCount) return;
     int penX = lineStart(text);
     int penY = y;
+    std::optional<GlyphRun> run;  // set up at the first glyph: a text of line breaks alone changes no state
     for (const char* p = text; *p != '\0'; ++p) {
         const unsigned char code = static_cast<unsigned char>(*p);
         if (code == '$') {
@@ -133,8 +168,9 @@ void drawText(Renderer& renderer, int font, int x, int y, int w, int h, const ch
             continue;
         }
         const int glyphY = code == ',' ? penY + 5 : penY;
-        drawGlyph(renderer, font, static_cast<float>(penX), static_cast<float>(glyphY), static_cast<float>(w),
-                  static_cast<float>(h), data.charMap[code], phase);
+        if (!run) run.emplace(renderer, font, phase);
+        run->draw(static_cast<float>(penX), static_cast<float>(glyphY), static_cast<float>(w), static_cast<float>(h),
+                  data.charMap[code]);
         penX += w;
     }
 }

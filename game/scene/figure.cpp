@@ -1,5 +1,7 @@
 #include "game/scene/figure.h"
 
+#include "game/scene/scene.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -22,8 +24,15 @@ float Figure::value(std::string_view varName, float fallback) const {
     return v ? *v : fallback;
 }
 
+int32_t AnimationState::frame(size_t i) const {
+    if (!textures) return -1;
+    const uint32_t slot = lastFrame < firstFrame ? firstFrame - static_cast<uint32_t>(i)
+                                                 : firstFrame + static_cast<uint32_t>(i);
+    return textures->slot(slot);
+}
+
 bool AnimationState::update(VariableTable&, VariableTable&) {
-    const size_t n = frames.size();
+    const size_t n = frameCount();
     const float cycle = static_cast<float>(n) * kFrameTime;
     const float budget = owner->timeBudget;
     // The whole animation fits into this step's budget: no frame is shown.
@@ -39,7 +48,7 @@ bool AnimationState::update(VariableTable&, VariableTable&) {
         t = 0.0f;
         return false;
     }
-    owner->currentTexture = frames[frame < 0.0 ? 0 : static_cast<size_t>(frame)];
+    owner->currentTexture = this->frame(frame < 0.0 ? 0 : static_cast<size_t>(frame));
     return true;
 }
 

@@ -20,6 +20,7 @@ namespace game {
 class Scene;
 class Figure;
 struct SceneAssets;
+struct TextureSet;
 
 // A collision box: two corners as stored in the file (left-top, right-bottom).
 struct CollisionBox {
@@ -78,6 +79,8 @@ public:
     virtual StateKind kind() const = 0;
     // One step. True: keeps running; false: finished for this step.
     virtual bool update(VariableTable& sceneVariables, VariableTable& figureVariables) = 0;
+    // The state's own progress (elapsed time, path parameter); 0 for kinds without one.
+    virtual float progress() const { return 0.0f; }
 
     Figure* owner = nullptr;                        // figure the state belongs to
     std::unique_ptr<ConnectionTable> connections;   // absent when the file gives none
@@ -88,9 +91,10 @@ public:
     bool linked = false;
 
     // Bookkeeping of the state walk (scene.cpp): the walk in which the state
-    // was last stepped and its figure's budget at that step.
+    // was last stepped, and its figure's budget and its progress before that step.
     uint32_t lastWalk = 0;
     float budgetAtLastStep = 0.0f;
+    float progressAtLastStep = 0.0f;
 };
 
 // Kind 0: finishes at once.
@@ -100,18 +104,27 @@ public:
     bool update(VariableTable&, VariableTable&) override { return false; }
 };
 
-// Kind 1: texture animation at 15 frames per second.
+// Kind 1: texture animation at 15 frames per second. Its frames are the slots
+// firstFrame .. lastFrame of the owner's texture set, read from the set (which
+// does not change once loaded) rather than copied, so that a state costs the
+// same memory whatever range the file gives it.
 class AnimationState : public FigureState {
 public:
     static constexpr float kFrameTime = 0.06666667f;  // seconds per frame
 
     StateKind kind() const override { return StateKind::Animation; }
     bool update(VariableTable& sceneVariables, VariableTable& figureVariables) override;
+    float progress() const override { return t; }
 
-    float t = 0.0f;                // elapsed time in the current run
-    uint32_t firstFrame = 0;       // first slot as read
-    uint32_t lastFrame = 0;        // last slot as read (counts down when smaller)
-    std::vector<int32_t> frames;   // texture identifiers copied at load; -1 for an empty slot
+    // Frames of the animation: lastFrame - firstFrame + 1, or the other way round.
+    size_t frameCount() const { return (lastFrame < firstFrame ? firstFrame - lastFrame : lastFrame - firstFrame) + 1u; }
+    // Texture identifier of frame `i` (< frameCount()); -1 for an empty slot.
+    int32_t frame(size_t i) const;
+
+    float t = 0.0f;                      // elapsed time in the current run
+    uint32_t firstFrame = 0;             // first slot as read
+    uint32_t lastFrame = 0;              // last slot as read (counts down when smaller)
+    const TextureSet* textures = nullptr;  // the owner's texture set, in the loading scene's assets
 };
 
 // Kind 2: starts a sound once unless it is already playing.
@@ -130,6 +143,7 @@ class PassThroughState : public FigureState {
 public:
     StateKind kind() const override { return StateKind::PassThrough; }
     bool update(VariableTable& sceneVariables, VariableTable& figureVariables) override;
+    float progress() const override { return t; }
 
     float t = 0.0f;           // accumulator
     uint32_t unused = 0;      // payload word as read
@@ -142,6 +156,7 @@ public:
 
     StateKind kind() const override { return StateKind::Motion; }
     bool update(VariableTable& sceneVariables, VariableTable& figureVariables) override;
+    float progress() const override { return t; }
 
     float t = 0.0f;            // progress along the path
     uint8_t mode = 0;          // low byte of the mode word

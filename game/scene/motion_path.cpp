@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace game {
 
@@ -30,6 +31,25 @@ MotionPath& MotionPath::operator=(const MotionPath& other) {
         segments_ = other.segments_;
         cursor_ = segments_.begin();
         cursorIndex_ = 0;
+    }
+    return *this;
+}
+
+MotionPath::MotionPath(MotionPath&& other) noexcept : segments_(std::move(other.segments_)) {
+    cursor_ = segments_.begin();
+    cursorIndex_ = 0;
+    other.cursor_ = other.segments_.begin();
+    other.cursorIndex_ = 0;
+}
+
+MotionPath& MotionPath::operator=(MotionPath&& other) noexcept {
+    if (this != &other) {
+        segments_ = std::move(other.segments_);
+        cursor_ = segments_.begin();
+        cursorIndex_ = 0;
+        other.segments_.clear();
+        other.cursor_ = other.segments_.begin();
+        other.cursorIndex_ = 0;
     }
     return *this;
 }

@@ -41,6 +41,10 @@ public:
     MotionPath() = default;
     MotionPath(const MotionPath& other);
     MotionPath& operator=(const MotionPath& other);
+    // Moves take the segments over without copying them; the cursor is reset
+    // as by a copy.
+    MotionPath(MotionPath&& other) noexcept;
+    MotionPath& operator=(MotionPath&& other) noexcept;
 
     void append(const PathSegment& segment);
     // Derives the open control points in three passes; resets the cursor.

@@ -9,17 +9,35 @@
 // The list stays well-formed when data activates a state that is already
 // running: a target that is already linked is not linked a second time (it
 // keeps its place). A state that comes back within one walk (a connection to
-// itself, or a cycle through other states) is stepped again only when its
-// figure's budget has shrunk since its previous step in this walk, as an
-// animation that fits into the budget does; otherwise it waits for the next
-// frame. Without that rule a cycle of states that take no time (empty, sound,
-// assignment, pass-through) would never end the walk.
+// itself, or a cycle through other states) is stepped again, so a looping
+// animation that passes a state taking no time starts its next round in the
+// same frame. Only when its figure's budget and its own progress are exactly
+// what they were at its previous step in this walk does it wait for the next
+// frame: stepping it again could change nothing, and a cycle of states that
+// take no time (empty, sound, assignment, pass-through) would never end.
 #include "game/scene/scene.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace game {
+
+int32_t TextureSet::slot(uint32_t index) const {
+    const auto at = std::lower_bound(filled.begin(), filled.end(), index,
+                                     [](const TextureSlot& s, uint32_t i) { return s.slot < i; });
+    return at != filled.end() && at->slot == index ? at->texture : -1;
+}
+
+void TextureSet::fill(uint32_t index, int32_t texture) {
+    // Frames usually arrive in slot order: appending is the common case.
+    auto at = std::lower_bound(filled.begin(), filled.end(), index,
+                               [](const TextureSlot& s, uint32_t i) { return s.slot < i; });
+    if (at != filled.end() && at->slot == index) {
+        at->texture = texture;
+        return;
+    }
+    filled.insert(at, TextureSlot{index, texture});
+}
 
 SceneAssets::~SceneAssets() {
     if (resources) {
@@ -54,6 +72,10 @@ void Scene::activateFigures() {
 }
 
 namespace {
+
+// Equal values, a NaN counting as equal to a NaN: a state whose figure's
+// budget is NaN must still end the walk.
+bool sameValue(float a, float b) { return a == b || (a != a && b != b); }
 
 // Value of a condition's variable: the figure's own first, then the scene's;
 // a missing one is reported, created in the scene with 0 and compared as 0.
@@ -105,12 +127,15 @@ void Scene::stepOne(FigureState*& cursor) {
         cursor = state->next;
         return;
     }
-    if (state->lastWalk == walkCount && !(figure.timeBudget < state->budgetAtLastStep)) {
-        cursor = state->next;  // came back without spending time: waits for the next frame
+    const float progress = state->progress();
+    if (state->lastWalk == walkCount && sameValue(figure.timeBudget, state->budgetAtLastStep) &&
+        sameValue(progress, state->progressAtLastStep)) {
+        cursor = state->next;  // nothing changed since its previous step: waits for the next frame
         return;
     }
     state->lastWalk = walkCount;
     state->budgetAtLastStep = figure.timeBudget;
+    state->progressAtLastStep = progress;
     if (state->update(variables, figure.variables)) {
         cursor = state->next;
         return;

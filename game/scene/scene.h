@@ -30,13 +30,26 @@ namespace game {
 
 class PackedReader;
 
-// Texture slots of one set; frames of the file fill numbered slots.
+// One filled slot of a texture set.
+struct TextureSlot {
+    uint32_t slot = 0;      // slot number as the file gave it (0 .. 999)
+    int32_t texture = -1;   // texture identifier
+};
+
+// Texture slots of one set; frames of the file fill numbered slots. Only the
+// slots a frame filled are kept (in slot order), so a set costs memory in
+// proportion to the frames the file really holds.
 struct TextureSet {
     static constexpr uint32_t kSlotCount = 1000;
-    uint32_t frameCount = 0;       // frames the file gave for the set
-    uint32_t width = 0;            // pixels, every frame of the set
-    uint32_t height = 0;           // pixels, every frame of the set
-    std::vector<int32_t> slots = std::vector<int32_t>(kSlotCount, -1);  // texture id per slot; -1 empty
+    uint32_t frameCount = 0;            // frames the file gave for the set
+    uint32_t width = 0;                 // pixels, every frame of the set
+    uint32_t height = 0;                // pixels, every frame of the set
+    std::vector<TextureSlot> filled;    // filled slots, increasing slot numbers
+
+    // Texture identifier in `index`; -1 for an empty slot.
+    int32_t slot(uint32_t index) const;
+    // Puts `texture` into slot `index`, replacing what a frame put there before.
+    void fill(uint32_t index, int32_t texture);
 };
 
 // Textures and sounds a scene loaded. Shared with its figures, so a figure

@@ -5,15 +5,21 @@
 // layer, part digit, name and depth is checked before it is used, and a bad
 // one stops the load as a damaged file. Each record is built completely
 // before it enters the scene, so a load that stops leaves only whole records
-// behind and a scene that destroys safely. Large payloads (pixels, sounds)
-// are read in bounded chunks, so a bogus size fails at the end of the stream
-// instead of allocating what the file does not hold.
+// behind and a scene that destroys safely.
+//
+// Memory follows the file: the fields come out of a buffer that holds only
+// bytes the file has delivered, and before a count allocates anything, the
+// bytes its items need at least must be there (read ahead into the buffer,
+// which grows only as the unpacked data really arrives). A bogus count or size
+// therefore fails at the end of the data instead of allocating what the file
+// does not hold, and frames larger than the driver can upload are refused.
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "game/scene/packed_reader.h"
 #include "game/scene/scene.h"
@@ -30,8 +36,8 @@ struct DamagedFile {
 
 [[noreturn]] void damaged(const std::string& reason) { throw DamagedFile{reason}; }
 
-// Little-endian fields pulled from the packed reader, one read per field as
-// the format is laid out.
+// Little-endian fields copied out of a buffer that the packed reader fills in
+// large pieces (one inflate call per piece, not per field).
 class FieldReader {
 public:
     explicit FieldReader(PackedReader& reader) : reader_(reader) {}
@@ -40,19 +46,27 @@ public:
         if (!tryBytes(destination, size)) damaged("the file ends before its end record");
     }
     bool tryBytes(void* destination, size_t size) {
-        return size == 0 || reader_.read(destination, size, 1) == 1;
+        if (size == 0) return true;
+        if (!ensure(size)) return false;
+        std::memcpy(destination, buffer_.data() + begin_, size);
+        begin_ += size;
+        return true;
     }
-    // Appends `size` bytes to `out`, in chunks, so memory grows only with the data.
-    void append(std::vector<uint8_t>& out, size_t size) {
-        const size_t kChunk = 1u << 20;
-        size_t done = 0;
-        out.reserve(out.size() + std::min(size, static_cast<size_t>(16u << 20)));
-        while (done < size) {
-            const size_t n = std::min(kChunk, size - done);
-            const size_t at = out.size();
-            out.resize(at + n);
-            bytes(out.data() + at, n);
-            done += n;
+    // The next `size` bytes in place, valid until the next read; stops the
+    // load when the file holds fewer.
+    const uint8_t* view(size_t size) {
+        if (!ensure(size)) damaged("the file ends before its end record");
+        const uint8_t* at = buffer_.data() + begin_;
+        begin_ += size;
+        return at;
+    }
+    // Stops the load unless `count` items of at least `itemBytes` bytes each
+    // still follow in the file. Reads them ahead, so nothing is allocated for
+    // items the file does not hold.
+    void expect(uint64_t count, uint64_t itemBytes, const char* what) {
+        if (count == 0 || itemBytes == 0) return;
+        if (count > UINT64_MAX / itemBytes || !ensure(count * itemBytes)) {
+            damaged("the file ends before the " + std::to_string(count) + " " + what + "s it announces");
         }
     }
     uint8_t u8() {
@@ -63,32 +77,86 @@ public:
     uint32_t u32() {
         uint8_t b[4];
         bytes(b, 4);
-        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        return u32In(b);
     }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     float f32() {
-        const uint32_t bits = u32();
+        uint8_t b[4];
+        bytes(b, 4);
+        return f32In(b);
+    }
+    // A 16-byte name field: the name ends at the first NUL, and a field
+    // without one holds a name of all 16 bytes ("ITEM_FOAGASKEREK" needs them).
+    std::string name() { return std::string(nameIn(view(16))); }
+
+    // Fields of a record taken whole with view(): the name field at `at`
+    // (valid as long as the view), and a float at `at`.
+    static std::string_view nameIn(const uint8_t* at) {
+        const char* field = reinterpret_cast<const char*>(at);
+        const void* nul = std::memchr(field, 0, 16);
+        const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : 16u;
+        return std::string_view(field, length);
+    }
+    static uint32_t u32In(const uint8_t* at) {
+        return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+               (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+    }
+    static float f32In(const uint8_t* at) {
+        const uint32_t bits = u32In(at);
         float v;
         std::memcpy(&v, &bits, 4);
         return v;
     }
-    // A 16-byte name field: the name ends at the first NUL, and a field
-    // without one holds a name of all 16 bytes ("ITEM_FOAGASKEREK" needs them).
-    std::string name() {
-        char field[16];
-        bytes(field, 16);
-        const void* nul = std::memchr(field, 0, 16);
-        const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : sizeof field;
-        return std::string(field, length);
-    }
 
 private:
+    static constexpr size_t kPiece = 64u << 10;  // bytes asked of the reader at a time
+
+    // Makes `size` unread bytes available; false when the file ends first.
+    // The buffer grows only by what the reader has delivered. The test for
+    // bytes at hand is inlined into every field read; refilling is not.
+    bool ensure(uint64_t size) { return end_ - begin_ >= size || refill(size); }
+    [[gnu::noinline]] bool refill(uint64_t size) {
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        while (end_ < size) {
+            if (atEnd_) return false;
+            if (buffer_.size() - end_ < kPiece) {
+                const uint64_t wanted = std::max<uint64_t>(end_ + kPiece, std::min<uint64_t>(size, 2 * buffer_.size()));
+                buffer_.resize(static_cast<size_t>(wanted));
+            }
+            const size_t room = std::min(buffer_.size() - end_, static_cast<size_t>(std::max<uint64_t>(kPiece, size - end_)));
+            const size_t got = reader_.read(buffer_.data() + end_, 1, room);
+            end_ += got;
+            if (got < room) atEnd_ = true;
+        }
+        return true;
+    }
+
     PackedReader& reader_;
+    std::vector<uint8_t> buffer_;  // bytes read from the file; [begin_, end_) not yet consumed
+    size_t begin_ = 0;             // first unread byte
+    size_t end_ = 0;               // end of the bytes read
+    bool atEnd_ = false;           // the reader delivered fewer bytes than asked: no more follow
 };
 
-constexpr uint32_t kMaxTextureSide = 16384;   // larger frames cannot be uploaded anyway
 constexpr uint32_t kMaxAnimationFrames = TextureSet::kSlotCount;
+
+// Smallest encodings of the counted items, for the checks against the file.
+constexpr uint64_t kVariableBytes = 20;     // name, value
+constexpr uint64_t kSetBytes = 16;          // reserved, frame count, width, height
+constexpr uint64_t kFrameHeaderBytes = 9;   // slot, reserved, depth
+constexpr uint64_t kSoundBytes = 4;         // length
+constexpr uint64_t kPathBytes = 4 + 17;     // point count, first point
+constexpr uint64_t kPointBytes = 12;        // x, y, speed
+constexpr uint64_t kBoxBytes = 17;          // four corners, flag
+constexpr uint64_t kStateBytes = 5;         // kind, connection count
+constexpr uint64_t kConnectionBytes = 25;   // target, kind, value, four group counts
+constexpr uint64_t kConditionBytes = 21;    // name, operator, operand
+constexpr uint64_t kWallBytes = 17;         // two ends, flag
+constexpr uint64_t kZoneBytes = 32;         // four edges, name
 
 class SceneLoader {
 public:
@@ -132,7 +200,9 @@ private:
         const uint32_t w = in_.u32();
         const uint32_t h = in_.u32();
         const int32_t count = in_.i32();
+        if (count > 0) in_.expect(static_cast<uint64_t>(count), kVariableBytes, "scene variable");
         std::vector<std::pair<std::string, float>> vars;
+        vars.reserve(static_cast<size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; ++i) {
             std::string n = in_.name();
             const float v = in_.f32();
@@ -141,6 +211,7 @@ private:
         scene_.name = std::move(sceneName);
         scene_.width = w;
         scene_.height = h;
+        scene_.variables.reserve(scene_.variables.size() + vars.size());
         for (auto& [n, v] : vars) scene_.variables.create(n, v);
     }
 
@@ -149,9 +220,10 @@ private:
         if (texturesRead_) damaged("a second texture record");
         texturesRead_ = true;
         const uint32_t setCount = in_.u32();
-        std::vector<uint8_t> pixels;
+        in_.expect(setCount, kSetBytes, "texture set");
         std::vector<uint8_t> rgba;
         uint8_t palette[768];
+        const uint32_t maxSide = resources_.maxTextureSide();
         for (uint32_t s = 0; s < setCount; ++s) {
             TextureSet set;
             (void)in_.u32();  // reserved
@@ -159,10 +231,13 @@ private:
             set.width = in_.u32();
             set.height = in_.u32();
             if (set.frameCount > 0 &&
-                (set.width == 0 || set.height == 0 || set.width > kMaxTextureSide || set.height > kMaxTextureSide)) {
+                (set.width == 0 || set.height == 0 || set.width > maxSide || set.height > maxSide)) {
                 damaged("texture set " + std::to_string(s) + " has an unusable size");
             }
             const size_t count = static_cast<size_t>(set.width) * set.height;
+            // Only the frames' headers are read ahead: each frame's pixels are
+            // checked when it comes, so a large set is never held whole.
+            in_.expect(set.frameCount, kFrameHeaderBytes, "texture frame");
             // The set joins the scene before its frames, so every texture made
             // is released even when a later frame is damaged.
             assets.textureSets.push_back(set);
@@ -173,9 +248,8 @@ private:
                 if (slot >= TextureSet::kSlotCount) damaged("texture slot " + std::to_string(slot) + " out of range");
                 if (depth != 8 && depth != 24) damaged("texture depth " + std::to_string(depth) + " not supported");
                 if (depth == 8) in_.bytes(palette, sizeof(palette));
-                pixels.clear();
-                in_.append(pixels, depth == 8 ? count : count * 3);
-                convertSceneFrame(set.width, set.height, depth, palette, pixels.data(), rgba);
+                const uint8_t* pixels = in_.view(depth == 8 ? count : count * 3);
+                convertSceneFrame(set.width, set.height, depth, palette, pixels, rgba);
                 TextureImage image;
                 image.width = set.width;
                 image.height = set.height;
@@ -183,7 +257,7 @@ private:
                 image.mipmap = resources_.mipmapEnabled();
                 const uint32_t id = resources_.createTexture(image);
                 assets.createdTextures.push_back(id);
-                assets.textureSets.back().slots[slot] = static_cast<int32_t>(id);
+                assets.textureSets.back().fill(slot, static_cast<int32_t>(id));
             }
         }
     }
@@ -193,12 +267,11 @@ private:
         if (soundsRead_) damaged("a second sound record");
         soundsRead_ = true;
         const uint32_t count = in_.u32();
-        std::vector<uint8_t> wave;
+        in_.expect(count, kSoundBytes, "sound");
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t length = in_.u32();
-            wave.clear();
-            in_.append(wave, length);
-            assets.sounds.push_back(resources_.createSound(wave.data(), wave.size()));
+            const uint8_t* wave = in_.view(length);
+            assets.sounds.push_back(resources_.createSound(wave, length));
         }
     }
 
@@ -217,10 +290,14 @@ private:
         fig.width = in_.u32();
         fig.height = in_.u32();
         const uint32_t varCount = in_.u32();
+        in_.expect(varCount, kVariableBytes, "figure variable");
+        // Counts checked against the file may size what they fill.
+        fig.variables.reserve(varCount);
         for (uint32_t i = 0; i < varCount; ++i) {
-            std::string n = in_.name();
-            const float v = in_.f32();
-            fig.variables.create(n, v);  // duplicates are kept; lookups find the first
+            // Name and value, taken in place: the name is copied only into the table.
+            const uint8_t* field = in_.view(kVariableBytes);
+            // Duplicates are kept; lookups find the first.
+            fig.variables.create(FieldReader::nameIn(field), FieldReader::f32In(field + 16));
         }
         const float* x = fig.variables.lookup("x");
         const float* y = fig.variables.lookup("y");
@@ -233,9 +310,15 @@ private:
         in_.bytes(reserved, 4);
 
         const uint32_t pathCount = in_.u32();
+        in_.expect(pathCount, kPathBytes, "motion path");
+        fig.paths.reserve(pathCount);
+        fig.segmentCounts.reserve(pathCount);
         for (uint32_t i = 0; i < pathCount; ++i) readPath(fig);
 
         const uint32_t boxCount = in_.u32();
+        in_.expect(boxCount, kBoxBytes, "collision box");
+        fig.localBoxes.reserve(boxCount);
+        fig.worldBoxes.reserve(boxCount);
         const float halfW = static_cast<float>(fig.width) * 0.5f;
         const float halfH = static_cast<float>(fig.height) * 0.5f;
         for (uint32_t i = 0; i < boxCount; ++i) {
@@ -255,6 +338,8 @@ private:
         const uint32_t initial = in_.u32();
         if (stateCount == 0) damaged("figure \"" + fig.name + "\" has no states");
         if (initial >= stateCount) damaged("initial state out of range");
+        in_.expect(stateCount, kStateBytes, "state");
+        fig.states.reserve(stateCount);
         for (uint32_t i = 0; i < stateCount; ++i) fig.states.push_back(readState(fig, stateCount));
         fig.initialStateIndex = initial;
         fig.initialState = fig.states[initial].get();
@@ -286,6 +371,7 @@ private:
     void readPath(Figure& fig) {
         const uint32_t pointCount = in_.u32();
         if (pointCount == 0) damaged("a motion path without points");
+        in_.expect(pointCount - 1, kPointBytes, "path point");
         MotionPath path;
         PathSegment seg;
         // x before y: two reads in one argument list may run in either order.
@@ -340,12 +426,7 @@ private:
                 if (s->firstFrame >= kMaxAnimationFrames || s->lastFrame >= kMaxAnimationFrames) {
                     damaged("animation frame slot out of range");
                 }
-                const TextureSet& set = textureSet(fig.textureSet);
-                const int step = s->lastFrame < s->firstFrame ? -1 : 1;
-                for (int64_t slot = s->firstFrame;; slot += step) {
-                    s->frames.push_back(set.slots[static_cast<size_t>(slot)]);
-                    if (slot == static_cast<int64_t>(s->lastFrame)) break;
-                }
+                s->textures = &textureSet(fig.textureSet);
                 state = std::move(s);
                 break;
             }
@@ -389,7 +470,9 @@ private:
         const uint32_t connectionCount = in_.u32();
         // A state without connections has no table: it leaves the list when it finishes.
         if (connectionCount > 0) {
+            in_.expect(connectionCount, kConnectionBytes, "connection");
             auto table = std::make_unique<ConnectionTable>();
+            table->connections.reserve(connectionCount);
             for (uint32_t i = 0; i < connectionCount; ++i) {
                 Connection c;
                 c.target = in_.u32();
@@ -399,17 +482,27 @@ private:
                 c.chance = c.kind == kConnectionRandom ? static_cast<uint8_t>(c.value & 0xFFu) : 0;
                 for (auto& group : c.groups) {
                     const uint32_t n = in_.u32();
+                    in_.expect(n, kConditionBytes, "condition");
+                    if (c.kind != kConnectionDefault) group.reserve(n);
                     for (uint32_t k = 0; k < n; ++k) {
-                        Condition cond;
-                        cond.variable = in_.name();
-                        cond.op = in_.u8();
-                        cond.operand = in_.f32();
+                        // Name, operator and operand, taken in place.
+                        const uint8_t* field = in_.view(kConditionBytes);
                         // A default connection's groups are read and discarded.
-                        if (c.kind != kConnectionDefault) group.push_back(std::move(cond));
+                        if (c.kind == kConnectionDefault) continue;
+                        Condition& cond = group.emplace_back();
+                        cond.variable.assign(FieldReader::nameIn(field));
+                        cond.op = field[16];
+                        cond.operand = FieldReader::f32In(field + 17);
                     }
                 }
-                if (c.kind == kConnectionDefault) table->defaultTargets.push_back(c.target);
                 table->connections.push_back(std::move(c));
+            }
+            // The default targets, in order, in a list sized once.
+            const auto isDefault = [](const Connection& c) { return c.kind == kConnectionDefault; };
+            table->defaultTargets.reserve(static_cast<size_t>(
+                std::count_if(table->connections.begin(), table->connections.end(), isDefault)));
+            for (const Connection& c : table->connections) {
+                if (isDefault(c)) table->defaultTargets.push_back(c.target);
             }
             state->connections = std::move(table);
         }
@@ -418,7 +511,9 @@ private:
 
     void readWalls() {
         const uint32_t count = in_.u32();
+        in_.expect(count, kWallBytes, "wall");
         std::vector<WallSegment> walls;
+        walls.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             WallSegment w;
             w.a.x = static_cast<float>(in_.u32());
@@ -434,7 +529,9 @@ private:
 
     void readZones() {
         const uint32_t count = in_.u32();
+        in_.expect(count, kZoneBytes, "zone");
         std::vector<TriggerZone> zones;
+        zones.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             TriggerZone z;
             z.left = in_.i32();
@@ -486,7 +583,7 @@ private:
                 p.corners[i] = Vec2(static_cast<float>(x) + dx * c - dy * s,
                                     static_cast<float>(y) + dx * s + dy * c);
             }
-            p.texture = set.slots[0];
+            p.texture = set.slot(0);
             p.textureSet = setIndex;
             p.mirror = mirror;
             const float k = 0.003921569f;
@@ -522,7 +619,7 @@ private:
         cr.sawable = kind == 3 || kind == 4;
         cr.textureSet = setIndex;
         cr.frameCount = static_cast<int32_t>(set.frameCount);
-        for (int32_t i = 0; i < cr.frameCount; ++i) cr.frames[i] = set.slots[i];
+        for (int32_t i = 0; i < cr.frameCount; ++i) cr.frames[i] = set.slot(static_cast<uint32_t>(i));
         scene_.creaturesByPart[cr.part].push_back(&cr);
         scene_.creatureStartsByPart[cr.part].push_back(Vec2(cr.x, cr.y));
         scene_.creatures.push_back(std::move(creature));

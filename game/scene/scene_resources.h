@@ -43,6 +43,9 @@ public:
     virtual ~SceneResources() = default;
     // Mipmap setting of the current renderer, read once per frame image.
     virtual bool mipmapEnabled() const = 0;
+    // Largest width and height of a texture the implementation can make;
+    // frames beyond it make the file damaged. 4096 where the driver is not asked.
+    virtual uint32_t maxTextureSide() const { return 4096; }
     // Creates and uploads a texture; returns its identifier (never negative
     // as a 32-bit signed value).
     virtual uint32_t createTexture(const TextureImage& image) = 0;

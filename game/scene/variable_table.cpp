@@ -14,29 +14,47 @@ uint32_t VariableTable::bucketOf(std::string_view name) {
     return h % kBucketCount;
 }
 
+size_t VariableTable::Bucket::size() const {
+    size_t n = 0;
+    for (uint32_t i = head_; i != kNone; i = table_.slots_[i].next) ++n;
+    return n;
+}
+
+const VariableTable::Entry& VariableTable::Bucket::operator[](size_t position) const {
+    uint32_t i = head_;
+    for (; position > 0; --position) i = table_.slots_[i].next;
+    return table_.slots_[i].entry;
+}
+
 const float* VariableTable::lookup(std::string_view name) const {
-    for (const Entry& e : buckets_[bucketOf(name)]) {
-        if (e.name == name) return &e.value;
+    for (uint32_t i = heads_[bucketOf(name)]; i != kNone; i = slots_[i].next) {
+        if (slots_[i].entry.name == name) return &slots_[i].entry.value;
     }
     return nullptr;
 }
 
 void VariableTable::set(std::string_view name, float value) {
-    for (Entry& e : buckets_[bucketOf(name)]) {
-        if (e.name == name) e.value = value;
+    for (uint32_t i = heads_[bucketOf(name)]; i != kNone; i = slots_[i].next) {
+        if (slots_[i].entry.name == name) slots_[i].entry.value = value;
     }
 }
 
 void VariableTable::create(std::string_view name, float value) {
     const uint32_t b = bucketOf(name);
-    buckets_[b].push_back(Entry{std::string(name), value});
-    order_.emplace_back(b, static_cast<uint32_t>(buckets_[b].size() - 1));
+    const auto index = static_cast<uint32_t>(slots_.size());
+    slots_.push_back(Slot{Entry{std::string(name), value}, kNone});
+    if (tails_[b] == kNone) {
+        heads_[b] = index;
+    } else {
+        slots_[tails_[b]].next = index;
+    }
+    tails_[b] = index;
 }
 
 std::vector<const VariableTable::Entry*> VariableTable::entriesInOrder() const {
     std::vector<const Entry*> out;
-    out.reserve(order_.size());
-    for (const auto& [b, p] : order_) out.push_back(&buckets_[b][p]);
+    out.reserve(slots_.size());
+    for (const Slot& s : slots_) out.push_back(&s.entry);
     return out;
 }
 

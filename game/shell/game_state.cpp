@@ -2,16 +2,19 @@
 
 #include "game/render/gl_draw.h"
 #include "game/render/menu_textures.h"
+#include "game/shell/pad_settings.h"
 #include "game/shell/renderer.h"
 #include "game/shell/settings.h"
 
 GameState::GameState() = default;
 
 GameState::~GameState() {
-    // Owned subsystems go in a fixed order: the level scene (its sounds are
-    // effects of the sound system), the music stream (its worker thread uses
-    // the sound device), then the keyboard, the effects and the sound system.
-    levelScene.reset();
+    // Owned subsystems go in a fixed order: the hero scene, then the level
+    // scene (their sounds are effects of the sound system, their textures go
+    // back through the scene resources), the music stream (its worker thread
+    // uses the sound device), then the keyboard, the effects and the sound system.
+    GameState::destroyLevel();
+    sceneResources.reset();
     music.musicStream.reset();
     keyboard.reset();
     for (auto& effect : menuSounds.slots) effect.reset();
@@ -21,13 +24,13 @@ GameState::~GameState() {
 void GameState::init(platform::Window& window) {
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
+    // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
+    window.gamepads().start(loadPadMapping());
     sound = std::make_unique<game::SoundSystem>();
     sound->setUp(window.timers());
 
-    const int32_t musicSetting = ReadSetting("music_vol");
-    const int32_t effects = ReadSetting("sound_vol");
-    musicVolume = musicSetting == -1 ? 80.0f : static_cast<float>(musicSetting);
-    soundVolume = effects == -1 ? 80.0f : static_cast<float>(effects);
+    musicVolume = static_cast<float>(ReadVolumeSetting("music_vol"));
+    soundVolume = static_cast<float>(ReadVolumeSetting("sound_vol"));
     applyVolume(true, static_cast<int32_t>(musicVolume));
     applyVolume(false, static_cast<int32_t>(soundVolume));
 
@@ -186,6 +189,10 @@ void GameState::applyVolume(bool forMusic, int32_t volume) {
 void GameState::selectMusic(int32_t number) { game::selectMusic(music, *sound, number); }
 void GameState::completeMusicChange() { game::completeMusicChange(music, *sound); }
 void GameState::destroyLevel() {
+    // The hero scene only drops its share of the lent hero figure; the level
+    // scene, destroyed next, holds the other share and frees it.
+    heroFigure = nullptr;
+    heroScene.reset();
     levelScene.reset();
     lastSceneResult = 0;
 }

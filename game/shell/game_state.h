@@ -1,6 +1,6 @@
 // GameState: the state every screen shares and the services they call.
 // It holds the modes, menu selection, volumes and level progress, and owns the
-// keyboard, the sound system, the level scene and the music. GameState::frame
+// keyboard, the sound system, the level and hero scenes and the music. GameState::frame
 // runs one frame: poll keys, advance the menu glow, complete a music change,
 // draw the fading previous mode and the current mode, handle Escape and idling.
 //
@@ -125,7 +125,10 @@ public:
 
     float lastDt = 0.0f;                   // the time step the last frame ran with (for traces)
 
-    // Level play.
+    // Level play (the level session fills these; see game/play/level_session.h).
+    std::unique_ptr<game::SceneResources> sceneResources;  // owned; textures, sounds and actions of both scenes
+    std::unique_ptr<game::Scene> heroScene;   // owned; the scene of "pirkel.exp" the hero came from, or none
+    game::Figure* heroFigure = nullptr;       // not owned: the hero, lent by the hero scene to the level scene
     std::unique_ptr<game::Scene> levelScene;  // owned; the level being played, or none
     game::DialogueState dialogue;             // panel, speech line and key items; reset at each level start
     int32_t lastSceneResult = 0;              // result of the level scene's last frame (for traces)
@@ -135,8 +138,9 @@ public:
     void selectMusic(int32_t number);
     // Sends a volume (0-100) to the music or to the effects.
     void applyVolume(bool forMusic, int32_t volume);
-    // Destroys the level scene, if any.
-    void destroyLevel();
+    // Tears the level down: the hero scene first, then the level scene (with
+    // the hero figure lent to it). The Game also ends the hero controller.
+    virtual void destroyLevel();
     // Makes `scene` the level scene (the old one is destroyed) and lends it the
     // dialogue state and the HUD pictures.
     void setLevelScene(std::unique_ptr<game::Scene> scene);

@@ -108,6 +108,8 @@ int32_t Keyboard::isDown(KeyCode code) const {
     return keyDown_[code];
 }
 
+bool Keyboard::windowActive() const { return device_ == nullptr || device_->foreground(); }
+
 bool Keyboard::anyDown() const {
     for (int32_t down : keyDown_) {
         if (down != 0) return true;

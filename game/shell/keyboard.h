@@ -48,6 +48,10 @@ public:
     int32_t isDown(KeyCode code) const;
     bool anyDown() const;
 
+    // False while the window is out of the foreground (another program has
+    // the focus), when the device records no keys.
+    bool windowActive() const;
+
 private:
     platform::KeyboardDevice* device_ = nullptr;  // not owned; null when set-up failed
     int32_t keyDown_[256] = {};                   // 1 while the key is down

@@ -1,5 +1,6 @@
 #include "game/shell/renderer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "game/render/gl_draw.h"
@@ -10,6 +11,17 @@ namespace {
 void errorBox(const char* text) { platform::showMessage("ERROR", text, platform::MsgIcon::Warning); }
 
 }  // namespace
+
+void shrinkToFit(int32_t& width, int32_t& height, int32_t maxWidth, int32_t maxHeight) {
+    if (maxWidth > 0 && width > maxWidth) {
+        height = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(height) * maxWidth / width));
+        width = maxWidth;
+    }
+    if (maxHeight > 0 && height > maxHeight) {
+        width = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(width) * maxHeight / height));
+        height = maxHeight;
+    }
+}
 
 Renderer::~Renderer() = default;
 
@@ -34,14 +46,21 @@ bool Renderer::open(int32_t w, int32_t h, uint32_t depth, bool fullScreen) {
         if (!window.enterFullScreen(w, h, static_cast<int>(depth))) return false;
         window.setCursorVisible(false);
         fullScreenActive = true;
+    } else {
+        // The driver's largest viewport is known once a context exists; the
+        // context moves with the window when placeAt makes it again.
+        if (!window.createContext()) return false;
+        fitWindow(w, h);
     }
     setSizes(w, h);
     window.placeAt(w, h, fullScreen);
     if (!window.createContext()) return false;
     window.raiseAndFocus();
-    // The viewport stays as the context set it (the client area at creation),
-    // except that a picture covering the desktop fills all of it.
-    if (window.desktopFullScreen()) {
+    // The viewport is the client area, except that a picture covering the
+    // desktop fills all of it.
+    if (!fullScreen) {
+        glViewport(0, 0, w, h);
+    } else if (window.desktopFullScreen()) {
         int viewWidth = 0;
         int viewHeight = 0;
         window.viewportSize(w, h, viewWidth, viewHeight);
@@ -121,6 +140,17 @@ void Renderer::zoomOut(float dt) {
     } else {
         zoom = 0.5f;
     }
+}
+
+// A window the display cannot show whole, or larger than the driver can draw
+// into, is made smaller (a huge one would otherwise fail inside the driver).
+void Renderer::fitWindow(int32_t& w, int32_t& h) {
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    shrinkToFit(w, h, viewport[0], viewport[1]);
+    int usableW = 0;
+    int usableH = 0;
+    if (window.usableArea(usableW, usableH)) shrinkToFit(w, h, usableW, usableH);
 }
 
 void Renderer::setSizes(int32_t w, int32_t h) {

@@ -12,6 +12,10 @@
 #include "game/render/font.h"
 #include "platform/window/window.h"
 
+// Shrinks width x height, keeping its proportions, until it fits into
+// maxWidth x maxHeight (limits of 0 or less are ignored); never below 1 x 1.
+void shrinkToFit(int32_t& width, int32_t& height, int32_t maxWidth, int32_t maxHeight);
+
 class Renderer {
 public:
     Renderer() = default;
@@ -23,6 +27,8 @@ public:
     // once when a window exists. Failures are reported in a message box.
     bool createWindow();
     // Sets up the display mode (full screen or window) and the OpenGL context.
+    // A window larger than the display's usable area or the driver's largest
+    // viewport is shrunk to fit; the virtual 800 x 600 view fills it all the same.
     bool open(int32_t width, int32_t height, uint32_t bitDepth, bool fullScreen);
     // Changes to full screen at a new resolution (the video mode screen).
     bool switchMode(int32_t width, int32_t height);
@@ -61,5 +67,6 @@ public:
 
 private:
     void setSizes(int32_t w, int32_t h);
+    void fitWindow(int32_t& w, int32_t& h);
     void resetProjection();
 };

@@ -7,5 +7,6 @@
 
 class Renderer;
 
-// Reads the back buffer and writes it as PNG.
+// Reads the back buffer and writes it as PNG. False when the picture cannot
+// be taken (larger than the surface, or no memory for it) or not written.
 bool writeBackBufferPng(const Renderer& renderer, const std::string& path);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "game/shell/keyboard.h"
+#include "platform/gamepad/pad_mapping.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ bool KeyScript::load(const std::string& path, std::string& error) {
 bool KeyScript::parse(const std::string& text, std::string& error) {
     events_.clear();
     next_ = 0;
+    nextPad_ = 0;
     std::istringstream lines(text);
     std::string line;
     int lineNumber = 0;
@@ -54,13 +56,23 @@ bool KeyScript::parse(const std::string& text, std::string& error) {
             error = "input script line " + std::to_string(lineNumber) + ": expected 'FRAME down KEY' or 'FRAME up KEY'";
             return false;
         }
+        const int64_t frame = std::atoll(frameText.c_str());
+        if (key.rfind("pad:", 0) == 0) {
+            const int input = platform::padInputFromName(key.substr(4));
+            if (input < 0) {
+                error = "input script line " + std::to_string(lineNumber) + ": unknown gamepad button '" + key + "'";
+                return false;
+            }
+            events_.push_back(ScriptedKey{frame, 0, action == "down", input});
+            continue;
+        }
         uint8_t scan = isNumber(key) && key.size() < 4 ? scanCodeForKeyCode(std::atoll(key.c_str()))
                                                        : platform::scanCodeFromName(key.c_str());
         if (scan == 0) {
             error = "input script line " + std::to_string(lineNumber) + ": unknown key '" + key + "'";
             return false;
         }
-        events_.push_back(ScriptedKey{std::atoll(frameText.c_str()), scan, action == "down"});
+        events_.push_back(ScriptedKey{frame, scan, action == "down", -1});
     }
     std::stable_sort(events_.begin(), events_.end(),
                      [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
@@ -69,7 +81,20 @@ bool KeyScript::parse(const std::string& text, std::string& error) {
 
 void KeyScript::feed(int64_t frame, platform::KeyboardDevice& device) {
     while (next_ < events_.size() && events_[next_].frame <= frame) {
-        if (events_[next_].frame == frame) device.pushKey(events_[next_].scanCode, events_[next_].pressed);
+        const ScriptedKey& e = events_[next_];
+        if (e.frame == frame && e.padInput < 0) device.pushKey(e.scanCode, e.pressed);
         ++next_;
     }
+}
+
+void KeyScript::feedPad(int64_t frame, platform::VirtualPad& pad) {
+    while (nextPad_ < events_.size() && events_[nextPad_].frame <= frame) {
+        const ScriptedKey& e = events_[nextPad_];
+        if (e.frame == frame && e.padInput >= 0) pad.set(e.padInput, e.pressed);
+        ++nextPad_;
+    }
+}
+
+bool KeyScript::usesPad() const {
+    return std::any_of(events_.begin(), events_.end(), [](const ScriptedKey& e) { return e.padInput >= 0; });
 }

@@ -30,6 +30,12 @@ int32_t ReadSetting(const char* name) {
     return result;
 }
 
+int32_t ReadVolumeSetting(const char* name) {
+    const int32_t value = ReadSetting(name);
+    if (value == -1) return 80;
+    return value < 0 ? 0 : (value > 100 ? 100 : value);
+}
+
 void WriteSetting(const char* name, int32_t value) {
     if (name == nullptr) return;
     platform::SystemRoot& system = platform::currentSystemRoot();

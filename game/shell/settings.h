@@ -14,6 +14,11 @@
 // unreadable.
 int32_t ReadSetting(const char* name);
 
+// A stored volume ("music_vol", "sound_vol") as the game uses it: 80 when it
+// is missing or unreadable, otherwise clamped to 0 .. 100 (a value written by
+// another program may lie anywhere in the 32-bit range).
+int32_t ReadVolumeSetting(const char* name);
+
 // Stores `value` as a DWORD, creating the key when needed. A failing write is
 // lost without notice (also when the user is not an administrator).
 void WriteSetting(const char* name, int32_t value);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "game/shell/game_state.h"
 #include "game/shell/renderer.h"
@@ -21,6 +23,12 @@ public:
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(value));
         field(name, buffer);
+    }
+    // An array of whole numbers.
+    void add(const char* name, const std::vector<int>& values) {
+        std::string list;
+        for (int v : values) list += (list.empty() ? "" : ",") + std::to_string(v);
+        field(name, "[" + list + "]");
     }
     std::string text() const { return "{" + body_ + "}"; }
 
@@ -53,9 +61,18 @@ std::string traceLine(int64_t frame, const GameState& game) {
     json.add("unlockProgress", static_cast<int64_t>(game.unlockProgress));
     json.add("availableLevels", static_cast<int64_t>(game.availableLevels));
     json.add("keyHeld", game.keyHeld);
+    std::vector<int> keysDown;
+    if (game.keyboard) {
+        for (int code = 1; code < 256; ++code) {
+            if (game.keyboard->isDown(code)) keysDown.push_back(code);
+        }
+    }
+    json.add("keysDown", keysDown);
     json.add("idleTimer", game.idleTimer);
     json.add("returnMode", static_cast<int64_t>(game.returnMode));
     json.add("gameInProgress", game.gameInProgress);
+    json.add("levelIndex", static_cast<int64_t>(game.levelIndex));
+    json.add("gameCompleted", game.gameCompleted);
     json.add("settingsReturnMode", static_cast<int64_t>(game.settingsReturnMode));
     json.add("storyIndex", static_cast<int64_t>(game.storyIndex));
     json.add("storyAdvancing", game.storyAdvancing);

@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialog.h"
 
 #include "platform/text/codepage.h"
+#include "platform/text/line_breaks.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -27,6 +28,7 @@
 #include <FL/x.H>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,21 +85,6 @@ void ensureToolkit() {
     Fl::background2(255, 255, 255);
 }
 
-// Line breaks arrive as "\r\n" or a lone "\r" from the programs; FLTK wants "\n".
-std::string normaliseBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // Menu entries treat '&' as a mnemonic; list entries show it as it is.
 std::string escapeAmpersands(const std::string& text) {
     std::string out;
@@ -122,6 +109,24 @@ bool sortsBefore(const std::string& a, const std::string& b) {
 class DialogWindow : public Fl_Double_Window {
 public:
     DialogWindow(int w, int h, Dialog* dialog) : Fl_Double_Window(w, h), dialog_(dialog) {}
+
+    void show() override {
+        Fl_Double_Window::show();
+        setLegacyName();
+    }
+
+    // FLTK stores the UTF-8 caption as the legacy title (WM_NAME) too, typed
+    // as Latin-1 text, so tools that read only WM_NAME showed "Ã¡" for "á".
+    // The title is stored again in the encoding that property names: Latin-1
+    // where every character has one, compound text otherwise.
+    void setLegacyName() {
+        if (!shown() || fl_display == nullptr) return;
+        char* text = const_cast<char*>(label() != nullptr ? label() : "");
+        XTextProperty property{};
+        if (Xutf8TextListToTextProperty(fl_display, &text, 1, XStdICCTextStyle, &property) < Success) return;
+        XSetWMName(fl_display, fl_xid(this), &property);
+        XFree(property.value);
+    }
 
     int handle(int event) override {
         // Reached only when the focused control did not use the key itself.
@@ -339,7 +344,17 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate) : template_(dialogTemplate)
     build();
 }
 
+namespace {
+
+void dialogTimer(void* data) {
+    auto* dialog = static_cast<Dialog*>(data);
+    dialog->runTimer();
+}
+
+}  // namespace
+
 Dialog::~Dialog() {
+    Fl::remove_timeout(dialogTimer, this);
     // Widgets go first: multi-line edits still refer to their buffers.
     window_.reset();
     controls_.clear();
@@ -397,7 +412,7 @@ void Dialog::build() {
                     d->box(FL_DOWN_BOX);
                     d->scrollbar_width(16);
                     if (t.style & kStyleReadOnly) d->color(FL_WHITE);
-                    control->buffer->text(normaliseBreaks(label).c_str());
+                    control->buffer->text(lfLineBreaks(label).c_str());
                     w = d;
                 } else {
                     auto* in = new Fl_Input(r.x, r.y, r.width, r.height);
@@ -567,6 +582,19 @@ void Dialog::onCommand(int id, Handler handler) { commandHandlers_[id] = std::mo
 
 void Dialog::onClose(Handler handler) { closeHandler_ = std::move(handler); }
 
+void Dialog::onTimer(double seconds, Handler handler) {
+    Fl::remove_timeout(dialogTimer, this);
+    timerHandler_ = std::move(handler);
+    timerSeconds_ = seconds;
+    if (timerHandler_) Fl::add_timeout(seconds, dialogTimer, this);
+}
+
+void Dialog::runTimer() {
+    Fl::repeat_timeout(timerSeconds_, dialogTimer, this);
+    Handler handler = timerHandler_;
+    if (handler) handler();
+}
+
 void Dialog::sendCommand(int id) {
     auto it = commandHandlers_.find(id);
     if (it != commandHandlers_.end() && it->second) {
@@ -650,7 +678,7 @@ void Dialog::setText(int id, const std::string& text) {
     switch (c.tmpl.kind) {
         case ControlKind::Edit:
             if (c.buffer) {
-                c.buffer->text(normaliseBreaks(host).c_str());
+                c.buffer->text(lfLineBreaks(host).c_str());
             } else {
                 static_cast<Fl_Input*>(c.widget)->value(host.c_str());
             }
@@ -660,7 +688,7 @@ void Dialog::setText(int id, const std::string& text) {
         case ControlKind::ProgressBar:
             break;  // these show no text of their own
         default:
-            c.widget->copy_label(normaliseBreaks(host).c_str());
+            c.widget->copy_label(lfLineBreaks(host).c_str());
             break;
     }
     c.tmpl.text = text;
@@ -931,6 +959,7 @@ void Dialog::setWindowIcon(const DialogImage& image) {
 void Dialog::setCaption(const std::string& caption) {
     template_.caption = caption;
     window_->copy_label(toHost(caption).c_str());
+    static_cast<DialogWindow*>(window_.get())->setLegacyName();
 }
 
 std::string Dialog::caption() const { return template_.caption; }
@@ -972,7 +1001,7 @@ void Dialog::setControlRect(int id, const PixelRect& rect) {
 
 void Dialog::measureText(const std::string& text, int wrapWidth, int& width, int& height) const {
     fl_font(fontFace_, fontPixels_);
-    const std::string host = normaliseBreaks(toHost(text));
+    const std::string host = lfLineBreaks(toHost(text));
     width = wrapWidth > 0 ? wrapWidth : 0;
     height = 0;
     fl_measure(host.c_str(), width, height, 0);

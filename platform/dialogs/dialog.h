@@ -92,6 +92,9 @@ public:
     void sendCommand(int id);
     // The title bar's close button.
     void sendClose();
+    // Runs `handler` on the dialog thread every `seconds` while the dialog
+    // exists (a page polling work that another thread does); one per dialog.
+    void onTimer(double seconds, Handler handler);
 
     // --- controls by id ----------------------------------------------------
     bool hasControl(int id) const;
@@ -167,6 +170,7 @@ public:
     void handleWidgetEvent(int id);
     void handleEnterKey();
     void handleEscapeKey();
+    void runTimer();
 
 private:
     Control* find(int id) const;
@@ -182,6 +186,8 @@ private:
     std::vector<std::unique_ptr<Control>> controls_;
     std::map<int, Handler> commandHandlers_;
     Handler closeHandler_;
+    Handler timerHandler_;
+    double timerSeconds_ = 0;
     std::unique_ptr<Fl_RGB_Image> windowIcon_;
     bool ended_ = false;
     int result_ = 0;

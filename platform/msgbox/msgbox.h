@@ -28,8 +28,11 @@ struct MessageBoxRequest {
     MsgAnswer defaultAnswer = MsgAnswer::Ok;  // focused button; the non-interactive answer
 };
 
-// Shows the box in whatever way the program installed (SDL by default) and
-// returns the answer. Closing the box without a button gives Cancel when the
+// Shows the box in whatever way the program installed and returns the answer.
+// Without an installed backend: the SDL box in programs that link
+// platform_msgbox_sdl (the game, the installer, the uninstaller, the settings
+// tool); in the others (the command-line tools, which link no SDL) the box's
+// log line on standard error and its default answer. Closing the box without a button gives Cancel when the
 // box has a Cancel button, No for yes/no boxes, Ok otherwise.
 MsgAnswer showMessageBox(const MessageBoxRequest& request);
 
@@ -39,6 +42,11 @@ void showMessage(const std::string& caption, const std::string& text, MsgIcon ic
 // The answer of a box closed without a button: Cancel when the box has a
 // Cancel button, No for yes/no boxes, Ok otherwise.
 MsgAnswer messageBoxClosedAnswer(MsgButtons buttons);
+
+// The SDL box (platform_msgbox_sdl). Declared weak: null in a program that
+// does not link it. When SDL cannot show a box (no display), the log line goes
+// to standard error and the default answer is returned.
+MsgAnswer showMessageBoxWithSdl(const MessageBoxRequest& request) __attribute__((weak));
 
 // A program with its own toolkit (FLTK dialogs) installs the function that
 // shows an interactive box; nullptr restores the SDL box. The non-interactive

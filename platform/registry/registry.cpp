@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/msgbox/msgbox.h"
@@ -140,7 +141,30 @@ std::string regValueText(const RegValue& value) {
 }
 
 Registry::Registry(std::string systemRoot)
-    : systemRoot_(std::move(systemRoot)), filePath_(systemRoot_ + "/registry.reg"), tree_(std::make_unique<RegTree>()) {}
+    : systemRoot_(std::move(systemRoot)),
+      filePath_(systemRoot_ + "/registry.reg"),
+      codePage_(systemRootCodePage(systemRoot_)),
+      tree_(std::make_unique<RegTree>(codePage_)) {}
+
+int systemRootCodePage(const std::string& systemRoot) {
+    std::string text;
+    if (!readWholeFile(systemRoot + "/system.ini", text)) return 1252;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        size_t b = line.find_first_not_of(" \t");
+        size_t e = line.find_last_not_of(" \t", eq - 1);
+        if (b == std::string::npos || b >= eq || !regNamesEqual(line.substr(b, e - b + 1), "CodePage")) continue;
+        const int page = std::atoi(line.c_str() + eq + 1);
+        return page > 0 ? page : 1252;
+    }
+    return 1252;
+}
 
 Registry::~Registry() = default;
 
@@ -152,7 +176,7 @@ RegStatus Registry::loadIfChanged(bool underLock) {
     if (fd < 0) {
         if (errno != ENOENT) return RegStatus::IoError;
         if (!loaded_ || fileExisted_) {
-            tree_ = std::make_unique<RegTree>();
+            tree_ = std::make_unique<RegTree>(codePage_);
             loaded_ = true;
             fileExisted_ = false;
         }
@@ -178,7 +202,7 @@ RegStatus Registry::loadIfChanged(bool underLock) {
     }
     ::close(fd);
 
-    auto tree = std::make_unique<RegTree>();
+    auto tree = std::make_unique<RegTree>(codePage_);
     if (error.empty() && parseRegistryText(text, *tree, error)) {
         tree_ = std::move(tree);
         loaded_ = true;
@@ -212,7 +236,7 @@ RegStatus Registry::loadIfChanged(bool underLock) {
                 "The registry file \"" + filePath_ + "\" is damaged (" + error + "). It has been kept as \"" + aside +
                     "\" and an empty registry is used.",
                 MsgIcon::Error);
-    tree_ = std::make_unique<RegTree>();
+    tree_ = std::make_unique<RegTree>(codePage_);
     loaded_ = true;
     fileExisted_ = false;
     return RegStatus::Ok;

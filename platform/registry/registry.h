@@ -86,6 +86,10 @@ RegValue makeDwordValue(uint32_t number);
 std::string regValueText(const RegValue& value);
 
 struct RegKeyNode;  // one key of the in-memory tree (registry_file.h)
+
+// The ANSI code page a system root records in its system.ini ("CodePage=");
+// 1252 when it records none.
+int systemRootCodePage(const std::string& systemRoot);
 struct RegTree;
 
 // One system root's store. Cheap to create; the file is read on first use.
@@ -173,6 +177,7 @@ private:
 
     std::string systemRoot_;
     std::string filePath_;
+    int codePage_;  // the root's ANSI code page: names compare by its letter case
     bool machineWritable_ = true;
     int failWriteCountdown_ = 0;
     std::mutex mutex_;

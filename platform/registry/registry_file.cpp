@@ -256,53 +256,66 @@ bool splitKeyPath(const std::string& path, std::vector<std::string>& elements) {
     }
 }
 
+const CaseTable& RegKeyNode::caseTable1252() { return caseTable(1252); }
+
+std::string RegKeyNode::folded(const std::string& text) const {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(cases->lower[static_cast<unsigned char>(c)]);
+    return out;
+}
+
 RegKeyNode* RegKeyNode::findSubkey(const std::string& keyName) const {
-    for (const auto& sub : subkeys) {
-        if (regNamesEqual(sub->name, keyName)) return sub.get();
-    }
-    return nullptr;
+    auto it = subkeyIndex_.find(folded(keyName));
+    return it == subkeyIndex_.end() ? nullptr : it->second;
 }
 
 RegKeyNode* RegKeyNode::addSubkey(const std::string& keyName) {
-    if (RegKeyNode* found = findSubkey(keyName)) return found;
-    subkeys.push_back(std::make_unique<RegKeyNode>());
+    RegKeyNode*& slot = subkeyIndex_[folded(keyName)];
+    if (slot) return slot;
+    subkeys.push_back(std::make_unique<RegKeyNode>(*cases));
     subkeys.back()->name = keyName;
-    return subkeys.back().get();
+    slot = subkeys.back().get();
+    return slot;
 }
 
 bool RegKeyNode::removeSubkey(const std::string& keyName) {
-    for (auto it = subkeys.begin(); it != subkeys.end(); ++it) {
-        if (regNamesEqual((*it)->name, keyName)) {
-            subkeys.erase(it);
-            return true;
+    auto it = subkeyIndex_.find(folded(keyName));
+    if (it == subkeyIndex_.end()) return false;
+    RegKeyNode* node = it->second;
+    subkeyIndex_.erase(it);
+    for (auto sub = subkeys.begin(); sub != subkeys.end(); ++sub) {
+        if (sub->get() == node) {
+            subkeys.erase(sub);
+            break;
         }
     }
-    return false;
+    return true;
 }
 
 RegValue* RegKeyNode::findValue(const std::string& valueName) {
-    for (auto& v : values) {
-        if (regNamesEqual(v.first, valueName)) return &v.second;
-    }
-    return nullptr;
+    auto it = valueIndex_.find(folded(valueName));
+    return it == valueIndex_.end() ? nullptr : &values[it->second].second;
 }
 
 void RegKeyNode::setValue(const std::string& valueName, const RegValue& value) {
-    if (RegValue* found = findValue(valueName)) {
-        *found = value;
+    auto inserted = valueIndex_.emplace(folded(valueName), values.size());
+    if (!inserted.second) {
+        values[inserted.first->second].second = value;
         return;
     }
     values.emplace_back(valueName, value);
 }
 
 bool RegKeyNode::removeValue(const std::string& valueName) {
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (regNamesEqual(it->first, valueName)) {
-            values.erase(it);
-            return true;
-        }
+    auto it = valueIndex_.find(folded(valueName));
+    if (it == valueIndex_.end()) return false;
+    const size_t position = it->second;
+    valueIndex_.erase(it);
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& entry : valueIndex_) {
+        if (entry.second > position) --entry.second;
     }
-    return false;
+    return true;
 }
 
 bool parseRegistryText(const std::string& text, RegTree& tree, std::string& error) {

@@ -4,16 +4,25 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "platform/text/casefold.h"
 
 namespace platform {
 
+// One key. Names compare without regard to letter case in the tree's code
+// page; lookups go through an index by case-folded name, so a key with a
+// hundred thousand subkeys or values costs no more per lookup than a small one.
+// Change the lists only through the member functions, which keep the index.
 struct RegKeyNode {
+    explicit RegKeyNode(const CaseTable& caseTable = caseTable1252()) : cases(&caseTable) {}
+
     std::string name;                                         // as created (case kept)
     std::vector<std::pair<std::string, RegValue>> values;     // stored order; "" = default value
     std::vector<std::unique_ptr<RegKeyNode>> subkeys;         // stored order
+    const CaseTable* cases;                                   // letter case of the tree's code page
 
     RegKeyNode* findSubkey(const std::string& keyName) const;
     RegKeyNode* addSubkey(const std::string& keyName);        // existing one or a new one
@@ -21,16 +30,26 @@ struct RegKeyNode {
     RegValue* findValue(const std::string& valueName);
     void setValue(const std::string& valueName, const RegValue& value);
     bool removeValue(const std::string& valueName);
+
+private:
+    static const CaseTable& caseTable1252();
+    std::string folded(const std::string& text) const;
+    std::unordered_map<std::string, RegKeyNode*> subkeyIndex_;  // folded name -> subkey
+    std::unordered_map<std::string, size_t> valueIndex_;        // folded name -> position in values
 };
 
 // The stored roots. HKEY_CLASSES_ROOT lives below HKLM\Software\Classes.
+// Names fold by the code page the tree is made for (the root's ANSI code page).
 struct RegTree {
+    explicit RegTree(int codePage = 1252)
+        : localMachine(caseTable(codePage)), currentUser(caseTable(codePage)), users(caseTable(codePage)) {}
     RegKeyNode localMachine;   // HKEY_LOCAL_MACHINE
     RegKeyNode currentUser;    // HKEY_CURRENT_USER
     RegKeyNode users;          // HKEY_USERS
 };
 
-// ASCII case-insensitive equality, the registry's name comparison.
+// ASCII case-insensitive equality, for the registry's own keywords (root
+// names, value types).
 bool regNamesEqual(const std::string& a, const std::string& b);
 
 // Splits "A\B\C" into its elements; false for an empty element or a

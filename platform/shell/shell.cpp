@@ -42,10 +42,14 @@ bool isRegularFile(const std::string& path) {
 
 bool isExecutableFile(const std::string& path) { return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0; }
 
+}  // namespace
+
 bool hasProgramExtension(const std::string& path) {
     const std::string ext = extensionOf(path);
     return ext == ".exe" || ext == ".com" || ext == ".bat" || ext == ".cmd";
 }
+
+namespace {
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');

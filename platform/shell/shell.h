@@ -66,6 +66,11 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 // Folder of the running program (no final '/'); "" when unknown.
 std::string runningProgramFolder();
 
+// Whether a file name ends in a program extension (".exe", ".com", ".bat",
+// ".cmd", any letter case): the files Windows runs, which the host runs only
+// when they are executable.
+bool hasProgramExtension(const std::string& path);
+
 // Host path of an executable named `name` on PATH; "" when there is none.
 std::string findOnPath(const std::string& name);
 

@@ -316,12 +316,20 @@ std::unique_ptr<SoundDevice> SoundDevice::openOffline() {
 }
 
 SoundDevice::~SoundDevice() {
-    if (deviceId_ != 0) {
+    if (deviceId_ != 0 && closeWhenDestroyed_) {
         // Waits for a callback in progress; buffers that outlive the device
         // keep the mixer and simply are never mixed again.
         SDL_CloseAudioDevice(deviceId_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+}
+
+void SoundDevice::leaveOpenAtExit() {
+    if (deviceId_ == 0) return;
+    // Pausing waits for a callback in progress; afterwards SDL only writes
+    // silence and never calls into the mixer again, so the mixer may go.
+    SDL_PauseAudioDevice(deviceId_, 1);
+    closeWhenDestroyed_ = false;
 }
 
 bool SoundDevice::setCooperativeLevel(CooperativeLevel) { return true; }

@@ -183,6 +183,12 @@ public:
 
     bool isOffline() const { return deviceId_ == 0; }
 
+    // For the very end of the program: stops mixing at once (the output goes
+    // silent and no buffer is read again) and leaves SDL's audio thread to end
+    // with the process. Destroying the device then returns at once instead of
+    // waiting for that thread to sleep through its drain (two buffer lengths).
+    void leaveOpenAtExit();
+
     // Offline devices only: mixes the next `frames` frames of interleaved
     // 16-bit stereo into `out`. False on a device with an SDL stream.
     bool render(int16_t* out, int frames);
@@ -192,6 +198,7 @@ private:
 
     std::shared_ptr<Mixer> mixer_;  // shared with every buffer made here
     uint32_t deviceId_;             // SDL audio device, 0 when offline
+    bool closeWhenDestroyed_ = true;  // false after leaveOpenAtExit
 };
 
 }  // namespace platform

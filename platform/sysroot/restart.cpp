@@ -6,7 +6,8 @@
 // the [Rename] section of wininit.ini in the Windows folder: "NUL=<path>"
 // deletes, "<target>=<source>" moves; afterwards the file is renamed to
 // wininit.bak. Then the RunOnce commands of the machine and of the user run,
-// each value deleted before its command starts, as Windows does.
+// each value deleted before its command starts, as Windows does. Nothing is
+// moved or deleted through a link that leads out of the root.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -137,7 +138,7 @@ bool SystemRoot::addWininitRename(const std::string& key, const std::string& val
     FileLock lock(hostPath_ + "/wininit.lock");
     if (!lock.locked()) return false;
     std::string file;
-    if (!toHost(windowsDir() + "\\wininit.ini", file)) return false;
+    if (!toHostForChange(windowsDir() + "\\wininit.ini", file, false)) return false;
     std::string text;
     readWholeFile(file, text);  // a missing file starts empty
     std::string line = key + "=" + value + "\r\n";
@@ -267,12 +268,12 @@ bool SystemRoot::restart(std::vector<std::string>& log) const {
             std::string hostFrom, hostTo;
             bool done = false;
             if (to.empty()) {
-                done = toHost(from, hostFrom) && removeHostEntry(hostFrom);
+                done = toHostForChange(from, hostFrom, false) && removeHostEntry(hostFrom);
                 log.push_back(std::string(done ? "deleted " : "could not delete ") + from);
             } else {
                 struct stat st;
-                bool targetExists = toHost(to, hostTo) && ::lstat(hostTo.c_str(), &st) == 0;
-                done = toHost(from, hostFrom) && !hostTo.empty() && (replace || !targetExists) &&
+                bool targetExists = toHostForChange(to, hostTo, false) && ::lstat(hostTo.c_str(), &st) == 0;
+                done = toHostForChange(from, hostFrom, false) && !hostTo.empty() && (replace || !targetExists) &&
                        ::rename(hostFrom.c_str(), hostTo.c_str()) == 0;
                 log.push_back(std::string(done ? "moved " : "could not move ") + from + " to " + to);
             }
@@ -306,10 +307,10 @@ bool SystemRoot::restart(std::vector<std::string>& log) const {
             std::string hostKey, hostValue;
             bool done = false;
             if (upper(key) == "NUL") {
-                done = toHost(value, hostValue) && removeHostEntry(hostValue);
+                done = toHostForChange(value, hostValue, false) && removeHostEntry(hostValue);
                 log.push_back(std::string(done ? "deleted " : "could not delete ") + value);
             } else {
-                done = toHost(key, hostKey) && toHost(value, hostValue) &&
+                done = toHostForChange(key, hostKey, false) && toHostForChange(value, hostValue, false) &&
                        ::rename(hostValue.c_str(), hostKey.c_str()) == 0;
                 log.push_back(std::string(done ? "moved " : "could not move ") + value + " to " + key);
             }

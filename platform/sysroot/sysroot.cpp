@@ -15,6 +15,7 @@
 #include "platform/registry/atomic_file.h"
 #include "platform/registry/registry_file.h"
 #include "platform/sysroot/sysroot_internal.h"
+#include "platform/text/casefold.h"
 
 namespace platform {
 
@@ -364,10 +365,15 @@ SystemRoot& currentSystemRoot() {
     static std::vector<std::pair<std::string, std::unique_ptr<SystemRoot>>> opened;
     std::lock_guard<std::mutex> guard(mutex);
     std::string path = SystemRoot::defaultHostPath();
+    // Names compare by the letter case of the root's code page.
     for (auto& entry : opened) {
-        if (entry.first == path) return *entry.second;
+        if (entry.first == path) {
+            setActiveCodePage(entry.second->ansiCodePage());
+            return *entry.second;
+        }
     }
     opened.emplace_back(path, std::make_unique<SystemRoot>(path));
+    setActiveCodePage(opened.back().second->ansiCodePage());
     return *opened.back().second;
 }
 

@@ -112,6 +112,17 @@ public:
     bool toHost(const std::string& winPath, std::string& hostPath) const;
     // The Windows path of a host path inside the root; false outside a drive.
     bool toWindows(const std::string& hostPath, std::string& winPath) const;
+    // Whether a change (write, create, delete, rename) of the host path stays
+    // inside the root: every folder on the way, links followed, resolves to
+    // a place inside the root, and a dangling link is never passed through.
+    // With `followLast` a final element that is a link must lead inside the
+    // root too (writing through it); without, the link itself is what
+    // changes. Host paths that do not lie below the root are not its
+    // business (true).
+    bool changeStaysInside(const std::string& hostPath, bool followLast) const;
+    // toHost for a path that is about to change: false when the change would
+    // leave the root through a link (see changeStaysInside).
+    bool toHostForChange(const std::string& winPath, std::string& hostPath, bool followLast) const;
 
     // --- files -----------------------------------------------------------
     // Attributes of an existing file or folder; kInvalidAttributes when missing.
@@ -175,6 +186,12 @@ private:
 // and opened again when the variable changes. The programs call this where
 // they would call the machine's own services.
 SystemRoot& currentSystemRoot();
+
+// Whether a change of `hostPath` stays below the folder `realBase` (a path
+// with no links in it, such as realpath gives): the path lies lexically below
+// it and its folders, links followed, resolve below it with no dangling link
+// on the way; with `followLast` a final link must lead below it too.
+bool changeStaysBelow(const std::string& hostPath, const std::string& realBase, bool followLast);
 
 // Short (8.3) name of one element among the names of its folder, by the
 // deterministic rule: a valid 8.3 name stays; otherwise the upper-case first

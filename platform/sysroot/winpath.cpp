@@ -13,10 +13,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/sysroot/sysroot.h"
 #include "platform/sysroot/sysroot_internal.h"
+#include "platform/text/casefold.h"
 #include "platform/text/codepage.h"
 
 namespace platform {
@@ -80,23 +83,12 @@ uint32_t nextCodePoint(const std::string& s, size_t& i) {
     return cp;
 }
 
-// Lower case of the letters file names use: ASCII, Latin-1 and Latin
-// Extended-A (which holds the Hungarian and Central European letters).
-uint32_t foldCodePoint(uint32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c == 0x178) return 0xFF;
-    return c;
-}
-
 }  // namespace
 
 bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (foldCodePoint(nextCodePoint(a, i)) != foldCodePoint(nextCodePoint(b, j))) return false;
+        if (lowerCodePoint(nextCodePoint(a, i)) != lowerCodePoint(nextCodePoint(b, j))) return false;
     }
     return i == a.size() && j == b.size();
 }
@@ -209,6 +201,59 @@ bool SystemRoot::toHost(const std::string& winPath, std::string& hostPath) const
         cur += "/" + name;
     }
     hostPath = cur;
+    return true;
+}
+
+namespace {
+
+// True when `real` (a resolved path) is `root` or lies below it.
+bool resolvedInside(const char* real, const std::string& root) {
+    const size_t n = root.size();
+    return std::strncmp(real, root.c_str(), n) == 0 && (real[n] == '\0' || real[n] == '/');
+}
+
+}  // namespace
+
+bool changeStaysBelow(const std::string& hostPath, const std::string& realBase, bool followLast) {
+    std::string path = hostPath;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.compare(0, realBase.size() + 1, realBase + "/") != 0) return false;
+    // The folder the last element lives in: its nearest existing ancestor
+    // must resolve below the base, and nothing on the way may be a link that
+    // leads nowhere (creating through it would create wherever it points).
+    std::string folder = path.substr(0, path.find_last_of('/'));
+    for (;;) {
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            const bool inside = resolvedInside(real, realBase);
+            std::free(real);
+            if (!inside) return false;
+            break;
+        }
+        struct stat st;
+        if (::lstat(folder.c_str(), &st) == 0) return false;  // there, yet unresolvable: a dangling link
+        if (errno != ENOENT) return false;
+        const size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash < realBase.size()) return false;
+        folder.resize(slash);
+    }
+    struct stat st;
+    if (!followLast || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return false;
+    const bool inside = resolvedInside(real, realBase);
+    std::free(real);
+    return inside;
+}
+
+bool SystemRoot::changeStaysInside(const std::string& hostPath, bool followLast) const {
+    if (hostPath.compare(0, hostPath_.size() + 1, hostPath_ + "/") != 0) return true;
+    return changeStaysBelow(hostPath, hostPath_, followLast);
+}
+
+bool SystemRoot::toHostForChange(const std::string& winPath, std::string& hostPath, bool followLast) const {
+    std::string host;
+    if (!toHost(winPath, host) || !changeStaysInside(host, followLast)) return false;
+    hostPath = host;
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "platform/window/window.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 
@@ -131,6 +134,15 @@ void Window::viewportSize(int width, int height, int& viewWidth, int& viewHeight
     viewHeight = desktopFullScreen_ ? desktopHeight_ : height;
 }
 
+bool Window::usableArea(int& width, int& height) const {
+    const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area) != 0 || area.w <= 0 || area.h <= 0) return false;
+    width = area.w;
+    height = area.h;
+    return true;
+}
+
 void Window::placeAt(int width, int height, bool popup) {
     if (window_ == nullptr) return;
     if (popup) SDL_SetWindowBordered(window_, SDL_FALSE);
@@ -183,18 +195,34 @@ void Window::drawableSize(int& width, int& height) const {
 void Window::swap() {
     if (window_ == nullptr) return;
     SDL_GL_SwapWindow(window_);
-    if (virtualClock_ || frameInterval_ <= 0) return;
+    if (virtualClock_ || frameInterval_ <= 0) {
+        // Nothing paces these frames (replays with fixed frame times, or no
+        // rate limit): without a bound the driver queues frame after frame and
+        // memory grows with the length of the run. Each frame is finished
+        // before the next one starts.
+        glFinish();
+        return;
+    }
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     const uint64_t interval = static_cast<uint64_t>(frameInterval_ * static_cast<double>(frequency));
     uint64_t now = SDL_GetPerformanceCounter();
-    if (lastSwap_ != 0 && now - lastSwap_ < interval) {
-        const uint64_t waitMs = (interval - (now - lastSwap_)) * 1000 / frequency;
-        if (waitMs > 1) SDL_Delay(static_cast<Uint32>(waitMs - 1));
-        while (SDL_GetPerformanceCounter() - lastSwap_ < interval) {
-        }
+    if (lastSwap_ != 0 && now - lastSwap_ < interval) now = waitForFrameDeadline(now, lastSwap_ + interval);
+    lastSwap_ = now;
+}
+
+uint64_t waitForFrameDeadline(uint64_t now, uint64_t deadline) {
+    // Sleep until shortly before the deadline, then in short naps for the
+    // rest: a sleep may overshoot by the kernel's timer slack, but a busy
+    // wait for the last milliseconds would keep a core running each frame.
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t margin = frequency / 2000;  // 0.5 ms
+    while (now < deadline) {
+        const uint64_t left = deadline - now;
+        const uint64_t napNs = left > margin ? (left - margin) * 1000000000ull / frequency : 50000;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(napNs));
         now = SDL_GetPerformanceCounter();
     }
-    lastSwap_ = now;
+    return now;
 }
 
 void Window::destroy() {
@@ -216,6 +244,11 @@ void Window::pumpEvents() {
                     if (code != 0) keyboard_.pushKey(code, event.type == SDL_KEYDOWN);
                 }
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION: gamepads_.handleEvent(event, keyboard_); break;
             case SDL_QUIT: messages_.push_back({MessageKind::Close, 0}); break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {

@@ -4,12 +4,15 @@
 //
 // Keyboard events do not go through the message queue: every pump hands them
 // straight to the keyboard device, as a buffered input device receives keys
-// independently of the window's message handling.
+// independently of the window's message handling. Game controller events go
+// the same way, through the gamepads, which press keys on that device.
 //
 // Frame limiter: SDL's buffer swap does not wait for the display here, so
 // swap() holds frames to the display rate (60 Hz unless PIRKEL_FPS says
 // otherwise). With a virtual clock (fixed frame times for replays and tests)
-// nothing waits and the tick counter only moves when advanced by hand.
+// nothing waits and the tick counter only moves when advanced by hand; each
+// frame is then finished before the next one starts, so that the driver does
+// not queue frames and memory does not grow with the length of a run.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +20,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/gamepad/gamepads.h"
 #include "platform/keys/keyboard_device.h"
 #include "platform/timer/timer_queue.h"
 
 struct SDL_Window;
 
 namespace platform {
+
+// The frame limiter's wait: returns once SDL's performance counter reaches
+// `deadline`, sleeping until shortly before it and then in short naps, so
+// that no core spins while a frame waits. `now` is the counter when called;
+// the answer is the counter when the wait ended.
+uint64_t waitForFrameDeadline(uint64_t now, uint64_t deadline);
 
 enum class MessageKind {
     Close,       // the user asked to close the window (title bar, Alt+F4)
@@ -66,6 +76,10 @@ public:
     // drawable when full screen covers the desktop.
     void viewportSize(int width, int height, int& viewWidth, int& viewHeight) const;
 
+    // Size of the display's usable area (without panels and docks); false when
+    // the driver cannot tell.
+    bool usableArea(int& width, int& height) const;
+
     // Client size, position (0, 0), borderless pop-up style, always on top.
     void placeAt(int width, int height, bool popup);
     void setCursorVisible(bool visible);
@@ -95,6 +109,8 @@ public:
 
     // The system keyboard as seen from this window (buffered, acquired while in the foreground).
     KeyboardDevice& keyboard() { return keyboard_; }
+    // The game controllers, acting on the keyboard (started by the game).
+    Gamepads& gamepads() { return gamepads_; }
 
     // Posts a message as if the host had sent it (scripted runs, tests).
     void postMessage(const WindowMessage& message) { messages_.push_back(message); }
@@ -129,6 +145,7 @@ private:
     std::deque<WindowMessage> messages_;  // pending window messages
     TimerQueue timers_;                // window timers
     KeyboardDevice keyboard_;          // the system keyboard
+    Gamepads gamepads_;                // game controllers pressing keys on keyboard_
 };
 
 }  // namespace platform

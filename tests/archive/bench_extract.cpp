@@ -1,12 +1,14 @@
-// Extraction throughput of the installer's archive reader next to `gzip -dc`
-// of the same data, in the same run on the same machine.
+// Extraction throughput of the installer's archive reader next to plain zlib
+// inflating the same compressed bytes into the same files (the anchor), and
+// next to `gzip -dc` and `unzip` of the same data, in the same run on the same
+// machine.
 //
 //   bench_extract [MEGABYTES]   (default 200)
 //
 // Generates mixed files (text, structured binary, incompressible bytes,
-// sparse data) in a temporary folder, packs them into an archive and into one
-// gzip file, then times extracting every entry against decompressing the
-// gzip file to disk. Each side runs three times; the best time counts.
+// sparse data) in a temporary folder, packs them into an archive, one gzip
+// file and (where `zip` exists) a zip file, then times extracting every entry
+// against the others. Each side runs three times; the best time counts.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -17,6 +19,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include "installer/Unpack.h"
 #include "tools/nvarchive/archive_writer.h"
@@ -62,6 +68,45 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Where an entry's compressed bytes lie in the archive file.
+struct EntryData {
+    std::string name;      // host-style relative name
+    uint64_t offset = 0;   // first byte of the zlib stream
+    uint32_t packed = 0;   // bytes of the zlib stream
+};
+
+// The anchor: inflates one entry's zlib stream with plain zlib, 64 KiB at a
+// time, into a new file.
+bool inflateEntry(int archive, const EntryData& e, const std::string& path) {
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) return false;
+    std::vector<unsigned char> in(65536), buf(65536);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    uint64_t at = e.offset, left = e.packed;
+    int result = Z_OK;
+    bool ok = true;
+    while (ok && result != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(left, in.size()));
+            const ssize_t got = want ? ::pread(archive, in.data(), want, static_cast<off_t>(at)) : 0;
+            if (got <= 0) break;
+            at += static_cast<uint64_t>(got);
+            left -= static_cast<uint64_t>(got);
+            z.next_in = in.data();
+            z.avail_in = static_cast<uInt>(got);
+        }
+        z.next_out = buf.data();
+        z.avail_out = static_cast<uInt>(buf.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) ok = false;
+        const size_t produced = buf.size() - z.avail_out;
+        if (produced > 0 && ::write(out, buf.data(), produced) != static_cast<ssize_t>(produced)) ok = false;
+    }
+    inflateEnd(&z);
+    return ::close(out) == 0 && ok && result == Z_STREAM_END;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,11 +143,31 @@ int main(int argc, char** argv) {
     const std::string gz = dir + "/payload.gz";
     if (std::system(("cd " + source + " && cat" + list + " | gzip -6 > " + gz).c_str()) != 0) return 1;
 
-    double bestArchive = 1e9, bestGzip = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const std::string out = dir + "/out";
+    const bool haveZip = std::system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") == 0;
+    const std::string zipFile = dir + "/payload.zip";
+    if (haveZip && std::system(("cd " + source + " && zip -q -6 " + zipFile + list).c_str()) != 0) return 1;
+
+    // The entries' compressed bytes, located once before any timing.
+    std::vector<EntryData> entries;
+    {
+        TArchive reader(archive);
+        TnvZipArchive& zip = reader.Zip();
+        for (; !zip.Eof; zip.Next()) {
+            std::string name = zip.Name;
+            for (char& c : name)
+                if (c == '\\') c = '/';
+            entries.push_back({name, zip.Position(), zip.PackedSize});
+        }
+    }
+
+    double bestArchive = 1e9, bestZlib = 1e9, bestGzip = 1e9, bestUnzip = 1e9;
+    const std::string out = dir + "/out";
+    auto freshOut = [&] {
         fs::remove_all(out);
         fs::create_directories(out + "/Data");
+    };
+    for (int round = 0; round < 3; ++round) {
+        freshOut();
         auto start = std::chrono::steady_clock::now();
         TArchive reader(archive);
         while (!reader.Eof) {
@@ -116,18 +181,42 @@ int main(int argc, char** argv) {
         }
         bestArchive = std::min(bestArchive, seconds(start));
 
+        freshOut();
+        start = std::chrono::steady_clock::now();
+        {
+            const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+            for (const EntryData& e : entries) {
+                if (!inflateEntry(fd, e, out + "/" + e.name)) {
+                    std::fprintf(stderr, "zlib cannot inflate \"%s\".\n", e.name.c_str());
+                    return 1;
+                }
+            }
+            ::close(fd);
+        }
+        bestZlib = std::min(bestZlib, seconds(start));
+
         start = std::chrono::steady_clock::now();
         if (std::system(("gzip -dc " + gz + " > " + dir + "/gunzipped.bin").c_str()) != 0) return 1;
         bestGzip = std::min(bestGzip, seconds(start));
         fs::remove(dir + "/gunzipped.bin");
+
+        if (haveZip) {
+            freshOut();
+            start = std::chrono::steady_clock::now();
+            if (std::system(("unzip -q -o " + zipFile + " -d " + out).c_str()) != 0) return 1;
+            bestUnzip = std::min(bestUnzip, seconds(start));
+        }
     }
     const double mb = static_cast<double>(total) / (1 << 20);
     std::printf("data            %.0f MB in %zu files, archive %.1f MB, gzip %.1f MB\n", mb, files.size(),
                 static_cast<double>(fs::file_size(archive)) / (1 << 20),
                 static_cast<double>(fs::file_size(gz)) / (1 << 20));
     std::printf("archive extract %.3f s  %.1f MB/s\n", bestArchive, mb / bestArchive);
+    std::printf("zlib inflate    %.3f s  %.1f MB/s  (anchor: same bytes, same files)\n", bestZlib, mb / bestZlib);
     std::printf("gzip -dc        %.3f s  %.1f MB/s\n", bestGzip, mb / bestGzip);
-    std::printf("ratio           %.2f x gzip (goal >= 0.95)\n", bestGzip / bestArchive);
+    if (haveZip) std::printf("unzip           %.3f s  %.1f MB/s\n", bestUnzip, mb / bestUnzip);
+    std::printf("ratio           %.2f x the zlib anchor's time (goal <= 1.05)\n", bestArchive / bestZlib);
+    std::printf("ratio           %.2f x gzip's throughput\n", bestGzip / bestArchive);
     fs::remove_all(dir);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "installer/Unpack.h"
@@ -146,22 +147,68 @@ TEST_F(ArchiveTest, WalksEntriesInOrderAndStopsAtTheFileEnd) {
     EXPECT_EQ(zip.Name, "Presetup\\Narvi.ini");
 }
 
-TEST_F(ArchiveTest, PackedSizePastTheEndMakesTheEntryTheLast) {
-    NvArchiveWriter writer(path("p.nvz"));
-    const std::string data = "content";
-    std::string packed = zlibCompress(data);
-    writer.addRaw("Data\\a", packed, 7, kStamp, 0x20);
-    ASSERT_TRUE(writer.finish());
-    // Claim more packed bytes than the file has.
-    std::string bytes = read(path("p.nvz"));
-    bytes[9 + 2 + 6] = '\x7F';
-    writeBytes(path("p.nvz"), bytes);
-    TnvZipArchive zip(path("p.nvz"), true);
-    EXPECT_FALSE(zip.Next());
-    zip.First();
-    // The stream itself is whole, so the entry still extracts.
-    EXPECT_TRUE(zip.ExtractTo(path("out"), nullptr));
-    EXPECT_EQ(read(path("out")), data);
+// A packed size that runs past the end of the file is a damaged archive,
+// wherever the entry stands: it must not hide the entries behind it.
+TEST_F(ArchiveTest, PackedSizePastTheEndIsADamagedArchive) {
+    for (int entry = 0; entry < 2; ++entry) {
+        NvArchiveWriter writer(path("p.nvz"));
+        writer.addData("Data\\a", "content", kStamp, 0x20);
+        writer.addData("Data\\b", "more", kStamp, 0x20);
+        ASSERT_TRUE(writer.finish());
+        std::string bytes = read(path("p.nvz"));
+        // Packed-size field of the first or the second entry (each name has
+        // 6 letters); its high byte makes it run far past the end.
+        size_t field = 9 + 2 + 6;
+        if (entry == 1) {
+            uint32_t packed = 0;
+            TByteReader(bytes.data() + field, 4).U32(packed);
+            field += 17 + packed + 2 + 6;
+        }
+        bytes[field + 3] = '\x7F';
+        writeBytes(path("p.nvz"), bytes);
+        if (entry == 0) {
+            EXPECT_EQ(raisedMessage(path("p.nvz")), "It's a not Narv ZIP archive!");
+            continue;
+        }
+        TnvZipArchive zip(path("p.nvz"), true);
+        EXPECT_THROW(zip.Next(), EZipError);
+    }
+}
+
+// Extraction writes no more than the declared size, and an entry whose
+// stream holds more or less is damaged: refused, with no file left.
+TEST_F(ArchiveTest, DeclaredSizeBoundsTheExtraction) {
+    const std::string big = pseudoRandom(10 * 1024 * 1024, 9);
+    struct Case {
+        const char* what;
+        std::string content;
+        uint32_t declared;
+        bool good;
+    };
+    const Case cases[] = {
+        {"exact", "hello", 5, true},
+        {"empty", "", 0, true},
+        {"10 MB declared as 5 bytes", big, 5, false},
+        {"one byte more", "hello!", 5, false},
+        {"shorter than declared", "hell", 5, false},
+        {"data declared empty", "x", 0, false},
+    };
+    for (const Case& c : cases) {
+        NvArchiveWriter writer(path("d.nvz"));
+        writer.addRaw("Data\\d", zlibCompress(c.content), c.declared, kStamp, 0x20);
+        writer.addData("Data\\next", "next", kStamp, 0x20);
+        ASSERT_TRUE(writer.finish());
+        TnvZipArchive zip(path("d.nvz"), true);
+        fs::remove(path("d"));
+        EXPECT_EQ(zip.ExtractTo(path("d"), nullptr), c.good) << c.what;
+        if (c.good) {
+            EXPECT_EQ(read(path("d")), c.content) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists(path("d"))) << c.what << ": damaged entry left a file";
+        }
+        ASSERT_TRUE(zip.Next()) << c.what;
+        EXPECT_EQ(zip.Name, "Data\\next");
+    }
 }
 
 TEST_F(ArchiveTest, ExtractsContentTimeAndAttributes) {
@@ -366,6 +413,35 @@ TEST_F(ArchiveTest, ProgramsNeverHoldTheMagicNextToTheSignature) {
         ASSERT_FALSE(image.empty()) << program;
         EXPECT_EQ(image.find(marker), std::string::npos) << program << " holds the archive marker";
     }
+}
+
+// The installer reads its own file even after that file was renamed away
+// and a stranger took the name the running program's link now shows.
+// Runs this test program, with an archive appended, as the installer.
+TEST_F(ArchiveTest, OwnArchiveIsReadFromTheRunningProgramItself) {
+    if (const char* child = std::getenv("PIRKEL_OWN_ARCHIVE_CHILD")) {
+        char shown[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", shown, sizeof shown - 1);
+        ASSERT_GT(n, 0);
+        shown[n] = 0;
+        const std::string self(shown);
+        ASSERT_EQ(::unlink(self.c_str()), 0);
+        // What the link's text now says, planted with a foreign archive.
+        NvArchiveWriter planted(self + " (deleted)");
+        planted.addData("Foreign.txt", "foreign", kStamp, 0x20);
+        ASSERT_TRUE(planted.finish());
+        TArchive own;
+        std::ofstream(child) << own.Name;
+        return;
+    }
+    const std::string program = path("setup");
+    writeBytes(program, read("/proc/self/exe") + read(makeArchive("own.nvz", {{"Genuine.txt", "ours"}})));
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const std::string report = path("report");
+    const std::string command = "PIRKEL_OWN_ARCHIVE_CHILD='" + report + "' '" + program +
+                                "' --gtest_filter=ArchiveTest.OwnArchiveIsReadFromTheRunningProgramItself >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read(report), "Genuine.txt");
 }
 
 TEST(DosTime, RoundTripsThroughLocalTime) {

@@ -109,6 +109,30 @@ TEST_F(NvArchiveToolTest, CreateAppendListExtractRoundTrip) {
     }
 }
 
+// An output that is one of the inputs, by its own name or through a link,
+// is refused and left as it was.
+TEST_F(NvArchiveToolTest, AppendRefusesAnOutputThatIsAnInput) {
+    const std::string program = dir_ + "/prog";
+    const std::string archive = dir_ + "/payload.nvz";
+    std::ofstream(program, std::ios::binary) << "program bytes";
+    NvArchiveWriter writer(archive);
+    writer.addData("Data\\a.txt", "a", 0x21 << 16, 0x20);
+    ASSERT_TRUE(writer.finish());
+    const std::string archiveBytes = readFile(archive);
+    fs::create_symlink(program, dir_ + "/prog.link");
+    fs::create_hard_link(archive, dir_ + "/payload.hard");
+    const struct {
+        const char* out;
+    } cases[] = {{"/prog"}, {"/payload.nvz"}, {"/prog.link"}, {"/payload.hard"}};
+    for (const auto& c : cases) {
+        ToolRun r = run(tool_ + " append " + program + " " + archive + " " + dir_ + c.out);
+        EXPECT_EQ(r.status, 1) << c.out << "\n" << r.output;
+        EXPECT_NE(r.output.find("is the input"), std::string::npos) << r.output;
+        EXPECT_EQ(readFile(program), "program bytes") << c.out;
+        EXPECT_EQ(readFile(archive), archiveBytes) << c.out;
+    }
+}
+
 TEST_F(NvArchiveToolTest, FailuresExitWithTheMessage) {
     const std::string plain = dir_ + "/plain";
     std::ofstream(plain) << "no archive here";
@@ -133,6 +157,23 @@ TEST_F(NvArchiveToolTest, FailuresExitWithTheMessage) {
     EXPECT_EQ(readFile(out + "/Data/fine.txt"), "ok");
 
     EXPECT_EQ(run(tool_ + " bogus").status, 2);
+}
+
+// The archive, INI, registry and system-root tools start without loading a
+// window system: no SDL, FLTK or OpenGL library is linked into them.
+TEST(CommandLineTools, LinkNoWindowSystem) {
+    for (const char* tool : {"nvarchive", "nvini", "sysreg", "sysroot"}) {
+        const std::string command = "ldd " + testing_support::binDir() + "/" + tool + " 2>&1";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string libraries;
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) libraries += line;
+        ASSERT_EQ(::pclose(pipe), 0) << libraries;
+        for (const char* unwanted : {"libSDL2", "libfltk", "libGL", "libOpenGL"}) {
+            EXPECT_EQ(libraries.find(unwanted), std::string::npos) << tool << " links " << unwanted << ":\n" << libraries;
+        }
+    }
 }
 
 }  // namespace

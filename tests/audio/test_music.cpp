@@ -3,9 +3,14 @@
 // the looped track on the mixed output of the SDL disk driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/audio/music_select.h"
 #include "game/audio/music_stream.h"
@@ -293,6 +298,9 @@ TEST(MusicFade, FadeOutAndStopEndsTheWorkerAfterTheFade) {
     EXPECT_FALSE(stream->buffer()->isPlaying());
 }
 
+// The fade-out's step comes from the level heard when it was asked for (3000),
+// not from the level the finished fade-in leaves (0): (4000 - 3000) / 4 = 250
+// per tick, so the fade-out takes 16 ticks (4 s) from 0.
 TEST(MusicFade, AFadeOutDuringTheFadeInFadesRatherThanCuts) {
     OfflineSound sound;
     auto stream = openMusic(sound.system, tracks().twoSeconds);
@@ -302,7 +310,7 @@ TEST(MusicFade, AFadeOutDuringTheFadeInFadesRatherThanCuts) {
     stream->fadeOutAndStop(1000);
     EXPECT_TRUE(stream->isPlaying()) << "the fade-in ends at its target, without a stop";
     EXPECT_EQ(stream->relativeLevel(), 0);
-    for (int32_t expected : {1000, 2000, 3000, 4000}) {
+    for (int32_t expected = 250; expected <= 4000; expected += 250) {
         EXPECT_TRUE(stream->isPlaying()) << "before reaching " << expected;
         ASSERT_TRUE(sound.tick());
         EXPECT_EQ(stream->relativeLevel(), expected);
@@ -354,6 +362,43 @@ TEST(MusicStop, TheWorkerEndsEvenWhenTheBufferHadStoppedItself) {
     auto idle = openMusic(sound.system, tracks().other);
     idle->fadeOutAndStop(0);
     EXPECT_FALSE(idle->hasWorker());
+}
+
+// A worker that hangs (here in reopening its track, which has become a pipe
+// nobody writes) does not hold the stop beyond its wait limit: the stream goes
+// on without it and stays silent until it has ended.
+TEST(MusicStop, AHangingWorkerIsWaitedForAtMostTheLimit) {
+    OfflineSound sound;
+    fixtures::TempDir dir;
+    const std::string path = dir.path("hang.ogg");
+    std::filesystem::copy_file(tracks().shortLoop, path);
+    auto stream = openMusic(sound.system, path);
+    ASSERT_TRUE(stream);
+    stream->setStopWaitLimit(200);
+    ASSERT_TRUE(stream->start(0));
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    sound.render(MusicStream::kHalfBytes / 4 + 1000);  // the first half is due: the short track restarts
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // lets the worker reach the pipe
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        released = true;
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);  // the reopen sees an empty pipe
+        if (fd >= 0) close(fd);
+    });
+    stream->fadeOutAndStop(0);
+    EXPECT_FALSE(released) << "the stop waited for the hanging worker beyond its limit";
+    EXPECT_FALSE(stream->isPlaying());
+    EXPECT_TRUE(stream->workerLeftBehind());
+    EXPECT_FALSE(stream->start(0)) << "no second worker on the decoder while the first still runs";
+    releaser.join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stream->workerLeftBehind() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(stream->workerLeftBehind()) << "the worker ends once its read returns";
+    stream.reset();
 }
 
 // ---- Music volume ----

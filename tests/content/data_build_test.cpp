@@ -1,12 +1,14 @@
 // Checks the bundled game data in the data folder as the game reads it: every
 // picture the game loads is in "menu.dat" and becomes a texture, the menu
 // sounds are PCM WAVE files, the six tracks decode at 44.1 kHz stereo and loop
-// without a click, and the information page is well-formed UTF-8 HTML.
+// without a click, the information page is well-formed UTF-8 HTML, and the
+// menu and credit backgrounds keep dimmed items legible.
 #include <gtest/gtest.h>
 
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +213,78 @@ TEST_F(MenuPack, GlyphsKeepClearOfTheNeighbouringCells) {
           ASSERT_EQ(f.pixels[static_cast<size_t>(fileRow) * f.width + x], 0)
               << "cell " << row * 8 + col << " has ink in its bottom rows";
         }
+}
+
+// Colour of a picture in CIELAB, so differences read as the eye sees them.
+struct Lab {
+  double l, a, b;
+};
+
+Lab labOf(double r, double g, double b) {
+  const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  r = linear(r), g = linear(g), b = linear(b);
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.9505;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.089;
+  const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+  return Lab{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double distance(const Lab& p, const Lab& q) { return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b); }
+
+// Mean colour (0..1) of a full-screen picture over a box of the 800 x 600 screen.
+std::array<double, 3> meanColour(const LoadedPicture& p, int x0, int y0, int x1, int y1) {
+  std::array<double, 3> sum{};
+  int n = 0;
+  for (int y = y0 * p.height / 600; y < y1 * p.height / 600; ++y)
+    for (int x = x0 * p.width / 800; x < x1 * p.width / 800; ++x, ++n)
+      for (int c = 0; c < 3; ++c)
+        sum[c] += p.pixels[(static_cast<size_t>(p.height - 1 - y) * p.width + x) * 4 + c] / 255.0;
+  for (double& v : sum) v /= std::max(n, 1);
+  return sum;
+}
+
+// How far a dimmed item stands out from the background behind it: the item is
+// drawn in its colour at 40 % grey and 40 % opacity.
+double dimmedContrast(const std::array<double, 3>& background, const std::array<double, 3>& textColour) {
+  std::array<double, 3> dim{};
+  for (int c = 0; c < 3; ++c) dim[c] = 0.6 * background[c] + 0.4 * 0.4 * textColour[c];
+  return distance(labOf(background[0], background[1], background[2]), labOf(dim[0], dim[1], dim[2]));
+}
+
+// Unselected menu items and credit lines are drawn at 40 % grey and 40 %
+// opacity; on the night sky or the dark grass they all but vanish. The
+// backgrounds give every place where the menus and the credits put text a
+// calm area on which such an item still differs clearly from its surround.
+TEST_F(MenuPack, DimmedItemsStandOutFromTheBackgroundBehindThem) {
+  const LoadedPicture& menu = pictures_["MenuBk00.tga"];
+  const LoadedPicture& credits = pictures_["Credits.tga"];
+  const LoadedPicture& colour = pictures_["font_c.tga"];
+  ASSERT_TRUE(menu.open && credits.open && colour.open);
+  // Menu items take the font's colour image; credit lines are drawn in orange.
+  const std::array<double, 3> fontColour = meanColour(colour, 0, 0, 800, 600);
+  const std::array<double, 3> creditColour = {1.0, 0.7, 0.0};
+  const struct {
+    const LoadedPicture* picture;
+    int x, y, chars;  // where an item stands, in 32-unit characters (credit lines: a 20-unit line)
+    const char* what;
+  } items[] = {
+      {&menu, 50, 50, 8, "level choice: intro"},      {&menu, 50, 100, 16, "in-game menu: continue"},
+      {&menu, 50, 200, 11, "settings"},               {&menu, 50, 270, 12, "volume: effects"},
+      {&menu, 50, 300, 11, "video: 1600 x 1200"},     {&menu, 50, 400, 6, "video: back"},
+      {&menu, 50, 470, 9, "level choice: ending"},    {&menu, 50, 500, 6, "volume: back"},
+      {&menu, 50, 550, 6, "level choice: back"},      {&credits, 150, 110, 25, "credits, upper line"},
+      {&credits, 150, 300, 25, "credits, middle line"}, {&credits, 150, 460, 25, "credits, lower line"},
+  };
+  for (const auto& item : items) {
+    const bool isCredits = item.picture == &credits;
+    const int size = isCredits ? 20 : 32;
+    const std::array<double, 3> background =
+        meanColour(*item.picture, item.x, item.y, item.x + item.chars * size, item.y + size);
+    // Dark grounds squeeze small differences together, so the area must be light as well.
+    EXPECT_GE(labOf(background[0], background[1], background[2]).l, 35.0) << item.what << ": background too dark";
+    EXPECT_GE(dimmedContrast(background, isCredits ? creditColour : fontColour), 18.0) << item.what;
+  }
 }
 
 TEST(SoundsPack, HoldsTheFourMenuSoundsAsShortPcmWaves) {

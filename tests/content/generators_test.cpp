@@ -2,6 +2,7 @@
 // synthesiser, WAVE output, the font grid and the colour key of the pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -201,6 +202,60 @@ TEST(FontGrid, InksEveryMappedCellAndLeavesTheOthersBlank) {
       for (int x = (cell % 8) * 32; x < (cell % 8 + 1) * 32; ++x) ink += img.pixels[y * 256 + x] > 128;
     if (mapped.count(cell)) EXPECT_GT(ink, 4) << "cell " << cell << " is empty";
     else EXPECT_EQ(ink, 0) << "cell " << cell << " should be blank";
+  }
+}
+
+// Where a glyph's ink lies in its cell (pixels at least a quarter bright, so the
+// tapering tip of a stroke counts).
+struct InkBox {
+  int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+};
+
+InkBox inkOf(const artgen::Image& img, int cellIndex) {
+  const int cell = img.width / 8;
+  InkBox box;
+  for (int y = 0; y < cell; ++y)
+    for (int x = 0; x < cell; ++x) {
+      if (img.pixels[static_cast<size_t>((cellIndex / 8) * cell + y) * img.width + (cellIndex % 8) * cell + x] < 64)
+        continue;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+    }
+  return box;
+}
+
+// Every character advances one whole cell, so letters and digits must span
+// the cell between its margins or words read letter-spaced; capitals stand on
+// one baseline and those without accents reach one cap line (the bold face's
+// J dips below the baseline and must be lifted). Narrow signs keep their shape.
+TEST(FontGrid, LettersFillTheirCellsOnOneBaselineAndCapLine) {
+  std::string error;
+  const artgen::Image img =
+      fontgen::renderGlyphGrid("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 512, error);
+  ASSERT_EQ(img.width, 512) << error;
+  const int cell = 64;
+  const fontgen::GlyphLayout layout = fontgen::glyphLayout(cell);
+  for (const fontgen::GlyphCell& g : fontgen::glyphCells()) {
+    const InkBox ink = inkOf(img, g.cell);
+    const bool letter = g.code >= U'A' && g.code <= U'Z';
+    const bool capital = letter || g.code >= 0xC0;
+    const bool digit = g.code >= U'0' && g.code <= U'9';
+    SCOPED_TRACE("U+" + std::to_string(static_cast<unsigned>(g.code)));
+    EXPECT_EQ(fontgen::fillsCell(g.code), capital || digit || std::u32string(U"#%&@?*+").find(g.code) != std::u32string::npos);
+    if (fontgen::fillsCell(g.code)) {
+      EXPECT_NEAR(ink.left, layout.margin, 1) << "does not reach the left margin";
+      EXPECT_NEAR(ink.right, cell - layout.margin - 1, 1) << "does not reach the right margin";
+    } else {
+      EXPECT_LT(ink.right - ink.left, cell / 2) << "a narrow sign was stretched";
+    }
+    if ((capital && g.code != U'Q') || digit) {
+      EXPECT_NEAR(ink.bottom, layout.baseline - 1, 1) << "off the baseline";
+    }
+    if (letter) {
+      EXPECT_NEAR(ink.top, layout.baseline - layout.capHeight, 1) << "off the cap line";
+    }
   }
 }
 

@@ -358,6 +358,24 @@ TEST_F(DialogTest, ModelessDialogWithProgress) {
     EXPECT_TRUE(d.ended());
 }
 
+// A timer runs its handler repeatedly while the dialog lives, and never
+// after the dialog is gone.
+TEST_F(DialogTest, TimerRunsWhileTheDialogLives) {
+    int ticks = 0, atEnd = 0;
+    {
+        Dialog d(everyKind());
+        d.onTimer(0.01, [&] {
+            if (++ticks == 5) d.end(42);
+        });
+        EXPECT_EQ(d.runModal(), 42);
+        EXPECT_GE(ticks, 5);
+        d.onTimer(0.01, [&] { ++ticks; });
+        atEnd = ticks;
+    }
+    settle(0.1);
+    EXPECT_EQ(ticks, atEnd) << "the timer ended with its dialog";
+}
+
 // A worker thread reports progress through the dialog thread while the
 // dialog runs modally, the way a copy thread feeds a progress page.
 TEST_F(DialogTest, WorkerThreadsPostToTheDialogThread) {

@@ -229,6 +229,9 @@ TEST_F(Frontend, LevelChoiceWithNoProgressShowsGreyLevelsAndIgnoresThem) {
     tap("Up");
     tap("Up");
     ASSERT_EQ(game->selectedItem, 17);
+    LevelDataFolder data(true);
+    ASSERT_TRUE(data.ok()) << "run through ctest";
+    ScopedWorkingFolder inData(data.path());
     tap("Enter");  // item 17 with -1: the first level at once, no intro
     EXPECT_EQ(game->mode, kModeLevelPlay);
     EXPECT_EQ(game->previousMode, kModeLoading);
@@ -245,6 +248,9 @@ TEST_F(Frontend, FirstLevelWithProgressZeroPlaysTheIntroFirst) {
     EXPECT_EQ(game->mode, kModeIntro);
     EXPECT_EQ(game->availableLevels, 1);
     EXPECT_EQ(game->returnMode, kModeLevelPlay);
+    LevelDataFolder data(true);
+    ASSERT_TRUE(data.ok()) << "run through ctest";
+    ScopedWorkingFolder inData(data.path());
     tap("Escape");
     EXPECT_EQ(game->mode, kModeLevelPlay) << "the intro's end starts the first level";
     EXPECT_EQ(game->levelIndex, 0);

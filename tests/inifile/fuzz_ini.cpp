@@ -1,5 +1,6 @@
 // Fuzz entry for the INI loader: any bytes load, read and write back without
-// crashing; a second load of the written text gives the same sections.
+// crashing, in the preserving and the normalising model; a second load of
+// the written text gives the same sections.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ::close(fd);
     try {
+        // Preserving: every lookup, a change and its write-back.
+        {
+            TnvIniFile ini(name, false, true, true, true, true, true, true);
+            TStrings sections;
+            ini.ReadSections(sections);
+            for (const std::string& s : sections) {
+                TStrings keys;
+                ini.ReadSection(s, keys);
+                for (const std::string& key : keys) ini.ReadString(s, key, "");
+            }
+            ini.DeleteKey("Fuzz", "Missing");
+            ini.WriteString(sections.empty() ? "Fuzz" : sections.back(), "Key", "Value");
+            ini.UpdateFile();
+        }
+        TnvIniFile written(name, true, true, true, true, true, true, true);
+        TStrings lines;
+        written.GetStrings(lines);
+        (void)lines;
         TStrings first;
         {
             TnvIniFile ini(name, false, true, true, true, true, true);

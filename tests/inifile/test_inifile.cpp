@@ -1,15 +1,23 @@
 // The INI engine: load normalisations, lookups, write-back and the by-name cache.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "installer_common/nvIniFile.h"
+#include "tests/common/test_support.h"
+#include "platform/sysroot/sysroot.h"
+#include "platform/text/casefold.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +32,7 @@ protected:
     void TearDown() override {
         IniCloseAll();
         IniSetKeepQuotes(false);
+        platform::setActiveCodePage(1252);
         fs::remove_all(dir_);
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -300,7 +309,31 @@ TEST_F(IniTest, WindowsPathsLiveInTheSystemRoot) {
     EXPECT_EQ(text.str(), "[S]\r\nk=v\r\n\r\n");
     EXPECT_EQ(IniReadString("\\\\server\\share\\a.ini", "S", "k", "none"), "none") << "UNC paths hold no file";
     EXPECT_TRUE(IniWriteString("Q:\\a.ini", "S", "k", "v"));
-    IniCloseAll();  // an undefined drive: nothing written, no error
+    EXPECT_THROW(IniCloseAll(), EInOutError) << "an undefined drive holds no file: the change is lost, and said so";
+}
+
+// Section and key names fold by the letters of the system root's code page.
+TEST_F(IniTest, NamesFoldByTheRootsCodePage) {
+    const std::string rootPath = dir_ + "/root1250";
+    {
+        platform::SystemRoot made(rootPath);
+        ASSERT_TRUE(made.ok());
+    }
+    std::string config = read("root1250/system.ini");
+    const size_t at = config.find("CodePage=1252");
+    ASSERT_NE(at, std::string::npos) << config;
+    config.replace(at, 13, "CodePage=1250");
+    write("root1250/system.ini", config);
+    ::setenv("PIRKEL_SYSTEM_ROOT", rootPath.c_str(), 1);
+    const std::string file = "C:\\WINDOWS\\cities.ini";
+    IniWriteString(file, "\xA3\xD3" "D\x8F", "\x8C" "L\xA5SK", "1");  // [ŁÓDŹ] ŚLĄSK=1
+    IniCloseAll();
+    EXPECT_EQ(IniReadString(file, "\xB3\xF3" "d\x9F", "\x9C" "l\xB9sk", "none"), "1");  // [łódź] śląsk
+    EXPECT_EQ(IniReadString(file, "\xB3\xF3" "d\xFF", "\x9C" "l\xB9sk", "none"), "none")
+        << "0x9F and 0xFF are a pair only in 1252";
+    EXPECT_TRUE(SameText("\xA3\xD3", "\xB3\xF3"));
+    platform::setActiveCodePage(1252);
+    EXPECT_FALSE(SameText("\xA3\xD3", "\xB3\xF3")) << "in 1252 these are \"£Ó\" and \"³ó\"";
 }
 
 TEST_F(IniTest, ChangesAreWrittenWhenTheProgramEnds) {
@@ -338,7 +371,6 @@ class FailingIniFile : public TnvIniFile {
 public:
     FailingIniFile(const std::string& file, int failAtCall)
         : TnvIniFile(file, false, true, true, true, true, true), failAt_(failAtCall) {}
-    ~FailingIniFile() override { UpdateFile(); }
 
 protected:
     bool WriteBytes(int fd, const char* data, size_t size) override {
@@ -360,6 +392,7 @@ TEST_F(IniTest, FailedWriteBackKeepsTheOldFile) {
         {
             FailingIniFile ini(file, failAt);
             ini.WriteString("S", "k", "new");
+            EXPECT_THROW(ini.UpdateFile(), EInOutError) << "failure at write " << failAt;
         }
         EXPECT_EQ(read("safe.ini"), original) << "failure at write " << failAt << " damaged the file";
     }
@@ -369,6 +402,207 @@ TEST_F(IniTest, FailedWriteBackKeepsTheOldFile) {
         ++entries;
     }
     EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// The options the installer uses for the files it changes for the user.
+std::unique_ptr<TnvIniFile> openPreserving(const std::string& file) {
+    return std::make_unique<TnvIniFile>(file, false, true, true, true, true, true, true);
+}
+
+class IniPreservingTest : public IniTest {};
+
+// Every line that is not written or deleted goes back byte for byte.
+TEST_F(IniPreservingTest, UnchangedLinesGoBackByteForByte) {
+    const std::string user =
+        "; user's notes\r\n"
+        "loose text before any section\r\n"
+        "\r\n"
+        "[Display]\r\n"
+        "  Width = 800   \r\n"
+        "Title=\"Quoted, kept\"\r\n"
+        "no equals sign here\r\n"
+        "\r\n"
+        "[Empty]\r\n"
+        "[display]\r\n"
+        "Width=1024\r\n"
+        "[Sound]\n"
+        "Volume = 80\n"
+        "last line without end";
+    struct Case {
+        const char* what;
+        std::function<void(TnvIniFile&)> change;
+        std::string expected;
+    };
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string text = user;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const Case cases[] = {
+        {"a key of the first of duplicate sections",
+         [](TnvIniFile& ini) { ini.WriteString("DISPLAY", "width", "640"); },
+         replace("  Width = 800   \r\n", "width=640\r\n")},
+        {"a new key after the section's last line",
+         [](TnvIniFile& ini) { ini.WriteString("Display", "Depth", "32"); },
+         replace("no equals sign here\r\n", "no equals sign here\r\nDepth=32\r\n")},
+        {"a new key in a section of LF lines",
+         [](TnvIniFile& ini) { ini.WriteString("Sound", "Mute", "0"); },
+         replace("last line without end", "last line without end\r\nMute=0\r\n")},
+        {"a deleted key", [](TnvIniFile& ini) { ini.DeleteKey("Display", "Title"); },
+         replace("Title=\"Quoted, kept\"\r\n", "")},
+        {"an erased section", [](TnvIniFile& ini) { ini.EraseSection("Empty"); }, replace("[Empty]\r\n", "")},
+        {"a new section", [](TnvIniFile& ini) { ini.WriteString("New", "k", "v"); },
+         user + "\r\n\r\n[New]\r\nk=v\r\n"},
+        {"an unchanged value", [](TnvIniFile& ini) { ini.WriteString("Sound", "Volume", " 80"); },
+         replace("Volume = 80\n", "Volume= 80\n")},
+    };
+    for (const Case& c : cases) {
+        const std::string file = write("user.ini", user);
+        {
+            auto ini = openPreserving(file);
+            EXPECT_EQ(ini->ReadString("display", "WIDTH", ""), "800") << "blanks around '=' are ignored";
+            EXPECT_EQ(ini->ReadString("Display", "Title", ""), "Quoted, kept");
+            EXPECT_EQ(ini->ReadString("Sound", "Volume", ""), "80");
+            c.change(*ini);
+            ini->UpdateFile();
+        }
+        EXPECT_EQ(read("user.ini"), c.expected) << c.what;
+    }
+    // Reading and a write of the same line change nothing at all.
+    const std::string file = write("user.ini", user);
+    {
+        auto ini = openPreserving(file);
+        ini->WriteString("Display", "Title", "Quoted, kept");  // stored differently: "Title=Quoted, kept"
+        ini->DeleteKey("Missing", "k");
+    }
+    EXPECT_EQ(read("user.ini"), replace("Title=\"Quoted, kept\"\r\n", "Title=Quoted, kept\r\n"));
+    TStrings names;
+    openPreserving(file)->ReadSection("Display", names);
+    EXPECT_EQ(names, (TStrings{"Width", "Title"}));
+}
+
+// The by-name functions use the preserving model for objects made while it
+// is switched on.
+TEST_F(IniPreservingTest, ByNameFunctionsPreserveWhenAsked) {
+    const std::string original = "; keep me\r\n[S]\r\nk = 1\r\n";
+    const std::string file = write("by-name.ini", original);
+    IniSetPreserving(true);
+    IniWriteString(file, "S", "j", "2");
+    IniCloseAll();
+    IniSetPreserving(false);
+    EXPECT_EQ(read("by-name.ini"), "; keep me\r\n[S]\r\nk = 1\r\nj=2\r\n");
+}
+
+// Two objects changing one file each keep the other's change: write-back
+// reads the file again when it changed and applies only its own changes.
+TEST_F(IniTest, TwoWritersKeepEachOthersChanges) {
+    for (bool preserving : {false, true}) {
+        const std::string file = write("shared.ini", "[S]\r\nold=1\r\ngone=1\r\n");
+        auto first = std::make_unique<TnvIniFile>(file, false, true, true, true, true, true, preserving);
+        auto second = std::make_unique<TnvIniFile>(file, false, true, true, true, true, true, preserving);
+        first->WriteString("S", "a", "1");
+        first->DeleteKey("S", "gone");
+        second->WriteString("S", "b", "2");
+        second->WriteString("T", "c", "3");
+        first->UpdateFile();
+        second->UpdateFile();
+        auto check = openAllOptions(file);
+        EXPECT_EQ(check->ReadString("S", "old", "-"), "1") << preserving;
+        EXPECT_EQ(check->ReadString("S", "a", "-"), "1") << preserving;
+        EXPECT_EQ(check->ReadString("S", "b", "-"), "2") << preserving;
+        EXPECT_EQ(check->ReadString("T", "c", "-"), "3") << preserving;
+        EXPECT_EQ(check->ReadString("S", "gone", "-"), "-") << preserving;
+        EXPECT_EQ(second->ReadString("S", "a", "-"), "1") << "the merged file is the object's model";
+    }
+}
+
+// A writer waits while another holds the folder's lock, then merges.
+TEST_F(IniTest, WriterWaitsForTheLockHolder) {
+    const std::string file = write("locked.ini", "[S]\r\n");
+    const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    std::thread writer([&] {
+        TnvIniFile ini(file, false, true, true, true, true, true);
+        ini.WriteString("S", "k", "v");
+        ini.UpdateFile();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read("locked.ini"), "[S]\r\n") << "written while another writer held the lock";
+    write("locked.ini", "[S]\r\nother=1\r\n");  // the holder's own change
+    ::close(folder);
+    writer.join();
+    EXPECT_EQ(read("locked.ini"), "[S]\r\nother=1\r\nk=v\r\n\r\n");
+}
+
+// Runs a shell command, as another user when this test runs as the
+// superuser (for whom no folder is read-only).
+int runAsUser(const std::string& command) {
+    const std::string prefix = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const int status = std::system((prefix + "sh -c '" + command + "' >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Write-back keeps the file: its other names, mode and owner, and writes it
+// in place where its folder takes no new file; what cannot be written is
+// reported.
+TEST_F(IniTest, WriteBackKeepsTheFileItself) {
+    const std::string nvini = testing_support::binDir() + "/nvini";
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+
+    const std::string linked = write("linked.ini", "[S]\r\nk=1\r\n");
+    ASSERT_EQ(::link(linked.c_str(), path("other-name.ini").c_str()), 0);
+    ASSERT_EQ(std::system((nvini + " " + linked + " set S k 2").c_str()), 0);
+    EXPECT_EQ(read("other-name.ini"), "[S]\r\nk=2\r\n\r\n") << "the hard link was broken";
+
+    const std::string moded = write("moded.ini", "[S]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(moded.c_str(), 0640), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(moded.c_str(), 4321, 4322), 0);
+    }
+    ASSERT_EQ(std::system((nvini + " " + moded + " set S k 2").c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(moded.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+    EXPECT_EQ(read("moded.ini"), "[S]\r\nk=2\r\n\r\n");
+
+    // A writable file in a folder its user cannot write.
+    fs::create_directory(path("ro"));
+    const std::string inReadOnly = write("ro/file.ini", "[S]\r\nk=1\r\n");
+    if (::geteuid() == 0) {  // the other user the folder is read-only to
+        ASSERT_EQ(::chown(path("ro").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(inReadOnly.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
+    EXPECT_EQ(runAsUser(nvini + " " + inReadOnly + " set S k 2"), 0);
+    EXPECT_EQ(read("ro/file.ini"), "[S]\r\nk=2\r\n\r\n");
+    // A new file there cannot be made: reported, not a silent success.
+    EXPECT_EQ(runAsUser(nvini + " " + path("ro/new.ini") + " set S k 2"), 1);
+    EXPECT_FALSE(fs::exists(path("ro/new.ini")));
+    ASSERT_EQ(::chmod(path("ro").c_str(), 0755), 0);
+    size_t leftovers = 0;
+    for (const auto& e : fs::directory_iterator(path("ro"))) leftovers += e.path().filename() != "file.ini";
+    EXPECT_EQ(leftovers, 0u);
+}
+
+// Two programs setting 200 keys each in one file lose none of them.
+TEST_F(IniTest, ParallelToolsLoseNoChange) {
+    const std::string nvini = testing_support::binDir() + "/nvini";
+    const std::string file = write("busy.ini", "[S]\r\n");
+    const std::string loop = "for i in $(seq 1 200); do " + nvini + " " + file + " set S ";
+    const std::string command = "(" + loop + "a$i $i || exit 1; done) & (" + loop + "b$i $i || exit 1; done) & wait";
+    ASSERT_EQ(std::system(("bash -c '" + command + "'").c_str()), 0);
+    auto ini = openAllOptions(file);
+    TStrings keys;
+    ini->ReadSection("S", keys);
+    EXPECT_EQ(keys.size(), 400u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/codepage.h"
+#include "platform/text/line_breaks.h"
 #include "platform/timer/timer_queue.h"
 
 namespace {
@@ -67,6 +68,16 @@ TEST(CodePage, Utf8Validation) {
     } cases[] = {{"plain", true},       {"\xC3\xA1", true},      {"\xC3", false},         {"\xC0\xAF", false},
                  {"\xED\xA0\x80", false}, {"\xF0\x9F\x98\x80", true}, {"\xF4\x90\x80\x80", false}, {"\x80", false}};
     for (const auto& c : cases) EXPECT_EQ(platform::isValidUtf8(c.text), c.valid) << c.text;
+}
+
+TEST(LineBreaks, EveryCrLfAndLoneCrBecomesOneLf) {
+    const struct {
+        std::string text;
+        std::string host;
+    } cases[] = {{"one\r\ntwo", "one\ntwo"},       {"one\rtwo", "one\ntwo"},     {"a\r\r\nb", "a\n\nb"},
+                 {"a\n\rb", "a\n\nb"},            {"end\r", "end\n"},           {"lf\nkept", "lf\nkept"},
+                 {std::string("nul\0\rx", 6), std::string("nul\0\nx", 6)}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(platform::lfLineBreaks(c.text), c.host) << c.text;
 }
 
 class Timers : public ::testing::Test {

@@ -5,25 +5,14 @@
 // whole-scene query over every wall and figure (what the working set spares
 // the hero's dozens of queries per frame).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "game/play/collision.h"
+#include "tests/common/allocation_count.h"
 #include "tests/play/play_fixtures.h"
-
-static std::atomic<long> gAllocations{0};
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -94,11 +83,11 @@ int main() {
     int airborneFrames = 0;
     for (int f = 0; f < kFrames; ++f) {
         run.prepareFrame(kDt);
-        const long before = gAllocations.load();
+        const long before = testing_support::allocationCount();
         const auto t0 = Clock::now();
         run.updateHero(kDt);
         const auto t1 = Clock::now();
-        allocations += gAllocations.load() - before;
+        allocations += testing_support::allocationCount() - before;
         frameMicros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         airborneFrames += run.hero.airborne ? 1 : 0;
         run.finishFrame();
@@ -124,6 +113,9 @@ int main() {
     const double mean = total / kFrames;
     const double median = sorted[kFrames / 2];
     const double worst = sorted.back();
+    // The machine is shared: a frame that lost its time slice says nothing
+    // about the controller, so the 99th percentile is printed as well.
+    const double p99 = sorted[static_cast<size_t>(kFrames * 99 / 100)];
     const long worstFrame = std::max_element(frameMicros.begin(), frameMicros.end()) - frameMicros.begin();
 
     std::printf("bench_play: %d frames at dt %.4f s, %zu wall segments, %zu figures\n", kFrames, kDt,
@@ -131,10 +123,12 @@ int main() {
     std::printf("  hero travelled %.0f units, %d frames in the air, working set %d segments / %zu figures\n",
                 run.hero.position.x - 200.0f, airborneFrames, run.hero.workingSet().segmentCount(),
                 run.hero.workingSet().nearFigures().size());
-    std::printf("  updateHero per frame: mean %.2f us, median %.2f us, worst %.2f us in frame %ld (goal <= 500 us)\n", mean,
-                median, worst, worstFrame);
+    std::printf("  updateHero per frame: mean %.2f us, median %.2f us, 99th percentile %.2f us, worst %.2f us in frame %ld"
+                " (goal <= 500 us)\n",
+                mean, median, p99, worst, worstFrame);
     std::printf("  heap allocations per frame: %.3f (goal 0)\n", static_cast<double>(allocations) / kFrames);
-    std::printf("  anchor: one whole-scene query that visits everything %.2f us (%d hits); a hero frame costs %.1f of them\n",
-                anchorMicros, anchorHits, anchorMicros > 0.0 ? mean / anchorMicros : 0.0);
+    std::printf("  anchor: one whole-scene query that visits everything %.2f us (%d hits); a median hero frame costs %.1f"
+                " of them\n",
+                anchorMicros, anchorHits, anchorMicros > 0.0 ? median / anchorMicros : 0.0);
     return 0;
 }

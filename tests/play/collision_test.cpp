@@ -3,27 +3,16 @@
 // buffer flip; the body probes; and queries that allocate nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "game/play/collision.h"
 #include "game/scene/creature.h"
 #include "game/scene/figure.h"
 #include "game/scene/scene.h"
+#include "tests/common/allocation_count.h"
 #include "tests/play/play_fixtures.h"
-
-// Counts heap allocations, to show that queries make none.
-static std::atomic<long> gAllocations{0};
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -120,6 +109,16 @@ TEST(SegmentTest, EndsAreInclusiveAndParallelSegmentsNeverCross) {
     }
 }
 
+TEST(SegmentTest, WholeNumbersTruncateTowardZeroAndSaturate) {
+    struct Case {
+        float v;
+        int32_t expected;
+    };
+    const Case cases[] = {{3.7f, 3},           {-3.7f, -3},         {-3.2f + 0.5f, -2},   {1e10f, INT32_MAX},
+                          {-1e10f, INT32_MIN}, {std::nanf(""), 0}, {4294967295.0f, INT32_MAX}};
+    for (const Case& c : cases) EXPECT_EQ(game::truncateToInt(c.v), c.expected) << c.v;
+}
+
 TEST(SegmentTest, SurfaceAngleIgnoresTheOrderOfTheEnds) {
     const float up25 = 25.0f * kDeg;
     const Ramp r = rampOf(25.0f);
@@ -135,7 +134,12 @@ TEST(SegmentTest, SurfaceAngleIgnoresTheOrderOfTheEnds) {
 // placed directly.
 class QueryTest : public ::testing::Test {
 protected:
-    bool load(const playtest::Level& level) { return playtest::loadLevel(scene, resources, level); }
+    // Loads the level and draws it once, which places every figure's world boxes.
+    bool load(const playtest::Level& level) {
+        if (!playtest::loadLevel(scene, resources, level)) return false;
+        playtest::drawFirstFrame(scene);
+        return true;
+    }
 
     game::Creature& addCreature(float x, float y) {
         auto c = std::make_unique<game::Creature>();
@@ -194,6 +198,11 @@ TEST_F(QueryTest, TheFirstHitInSearchOrderWinsOverTheNearest) {
     EXPECT_EQ(hit.figure->name, "PLANK");
     EXPECT_EQ(hit.creature, nullptr);
 
+    // A figure that has never been drawn has no world boxes yet.
+    scene.findFigure("PLANK")->drawnOnce = false;
+    ASSERT_TRUE(game::querySceneAny(scene, Vec2(200, 100), Vec2(200, 400), nullptr, &hit));
+    EXPECT_EQ(hit.figure, nullptr) << "not drawn yet";
+    scene.findFigure("PLANK")->drawnOnce = true;
     scene.findFigure("PLANK")->variables.set("collide", 0.0f);
     ASSERT_TRUE(game::querySceneAny(scene, Vec2(200, 100), Vec2(200, 400), nullptr, &hit));
     EXPECT_EQ(hit.y, 126) << "the creature's top edge at 126, crossed first by its edge order";
@@ -331,7 +340,7 @@ TEST_F(QueryTest, QueriesAllocateNothing) {
     addCreature(500, 476);
     game::CollisionWorkingSet set(scene);
     set.rebuildAround(400.0f);
-    const long before = gAllocations.load();
+    const long before = testing_support::allocationCount();
     CollisionHit hit;
     int hits = 0;
     for (int x = 0; x < 800; x += 7) {
@@ -344,7 +353,7 @@ TEST_F(QueryTest, QueriesAllocateNothing) {
         hits += game::querySceneSlope(scene, Vec2(x, 400), Vec2(x, 520), nullptr, &hit);
     }
     set.rebuildAround(420.0f);
-    EXPECT_EQ(gAllocations.load() - before, 0) << "queries and rebuilds allocate nothing";
+    EXPECT_EQ(testing_support::allocationCount() - before, 0) << "queries and rebuilds allocate nothing";
     EXPECT_GT(hits, 0);
 }
 

@@ -56,11 +56,19 @@ TEST(Creatures, AFragileCreatureSurvives96AndBreaksAt97) {
         level.creature("0egg", 800, 1000 - drop, 2);
         HeroRun run(level);
         ASSERT_TRUE(run.ok());
-        run.run(60, kDt);
+        // The landing falls into the first 40 frames: it breaks there.
+        bool broke = false;
+        for (int f = 0; f < 40; ++f) {
+            run.run(1, kDt);
+            broke = broke || creature(run, 0).breaking;
+        }
         EXPECT_EQ(creature(run, 0).y, kResting) << "drop " << drop;
-        EXPECT_EQ(creature(run, 0).breaking, drop == 97) << "drop " << drop;
+        EXPECT_EQ(broke, drop == 97) << "drop " << drop;
+        // The break animation plays out while drawn; then it is no longer solid.
+        run.run(60, kDt);
+        EXPECT_EQ(creature(run, 0).solid, drop == 96) << "drop " << drop;
         const std::string traced = game::creatureTraceFields(run.hero);
-        EXPECT_NE(traced.find(std::string("\"breaking\":") + (drop == 97 ? "true" : "false")), std::string::npos)
+        EXPECT_NE(traced.find(std::string("\"solid\":") + (drop == 96 ? "true" : "false")), std::string::npos)
             << traced;
         EXPECT_NE(traced.find("\"y\":976"), std::string::npos) << traced;
     }
@@ -205,6 +213,20 @@ TEST(Carrying, CtrlSawsTheCreatureInFrontButNotWithOneInHand) {
     holding.run(2, kDt);
     EXPECT_FALSE(holding.hero.sawAllowed);
     EXPECT_EQ(holding.var(game::herovar::kSawing), 0.0f);
+}
+
+TEST(Switching, ASpacePressDuringTheSwitchingAnimationHoldsTheSignal) {
+    Level level = floorWithHero();
+    level.variable("b_tilt", 1.0f);
+    HeroRun run(level, "2 down Space\n3 up Space\n");
+    ASSERT_TRUE(run.ok());
+    run.run(3, kDt);
+    EXPECT_EQ(run.var(game::herovar::kSwitching), 1.0f);
+    run.run(5, kDt);
+    EXPECT_EQ(run.var(game::herovar::kSwitching), 1.0f) << "held while \"b_tilt\" is 1.0";
+    run.setVar(game::herovar::kKeyLock, 0.0f);
+    run.run(2, kDt);
+    EXPECT_EQ(run.var(game::herovar::kSwitching), 0.0f) << "released with the animation";
 }
 
 TEST(Damage, HurtsTakeTheReserveThenHalfHearts) {

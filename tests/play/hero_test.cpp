@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,37 @@ TEST(HeroGround, AFloorCrossingTheBodyLiftsTheHeroInOneFrame) {
     EXPECT_FALSE(run.hero.airborne);
 }
 
+TEST(HeroGround, NewSolidsAreSeenOnlyOnceTheWorkingSetHasBeenRebuilt) {
+    HeroRun run(flatLevel());
+    ASSERT_TRUE(run.ok());
+    const float dt = 0.06f;
+    run.run(1, dt);  // the first frame builds everything
+    EXPECT_EQ(run.hero.workingSet().segmentCount(), 1);
+    // A floor appears 10 units above the feet: it lifts the hero only after
+    // the second half of the segments has been rebuilt and the buffers flipped.
+    run.scene.wallSegments.push_back(game::WallSegment{game::Vec2(400, 990), game::Vec2(600, 990)});
+    int lifted = -1;
+    for (int f = 1; f <= 10 && lifted < 0; ++f) {
+        run.run(1, dt);
+        if (run.hero.position.y == 990.0f - 48.0f) lifted = f;
+    }
+    EXPECT_GE(lifted, 6) << "not before the cycle of 0.4 s is complete";
+    EXPECT_LE(lifted, 8);
+    EXPECT_EQ(run.hero.workingSet().segmentCount(), 2);
+}
+
+TEST(HeroGround, FarOutWhereUnitStepsVanishTheLoopsStillEnd) {
+    // At 40,000,000 units a float moves in steps of 4: "one unit up" changes
+    // nothing, so a lift loop that waits for the probe to clear must stop.
+    Level level;
+    level.wall(0, 40000000, 4000, 40000000).wall(520, 39999800, 520, 40000100).hero(500, 40000008.0f);
+    level.variable("b_sebess\xE9g", 10.0f);
+    HeroRun run(level, "0 down Right\n");
+    ASSERT_TRUE(run.ok());
+    run.run(10, 1.0f / 60.0f);
+    EXPECT_EQ(run.trace.size(), 10u) << "every frame ended";
+}
+
 TEST(HeroAir, AFootCornerLandsOnAnEdgeAtTheCornerHeight) {
     // The hero falls into a gap narrower than its body: the centre passes,
     // the right foot corner catches the right platform, and there is ground
@@ -349,6 +382,42 @@ TEST(HeroProtocol, AKeyResetsTheIdleTimerAndKeyLocksHoldTheKeys) {
     run.run(2, 1.0f / 60.0f);
     EXPECT_EQ(run.var(game::herovar::kSwitching), 1.0f) << "Space on the ground switches";
     EXPECT_FALSE(run.hero.spaceLatch) << "\"b_tilt\" 0.5 does not hold the switching signal";
+}
+
+// The bundled hero figure answers the controller through its animation data:
+// the walk sets the stride, the jump raises the take-off and end signals.
+TEST(HeroWithItsFigure, TheBundledHeroWalksAndJumpsThroughItsAnimations) {
+    // The built game data: PIRKEL_DATA_DIR (set by CTest), else beside the test programs.
+    const char* fromEnvironment = std::getenv("PIRKEL_DATA_DIR");
+    const std::string dataDir = fromEnvironment != nullptr
+        ? std::string(fromEnvironment)
+        : std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/data";
+    Level level;
+    level.wall(0, 1000, 4000, 1000).protocol();
+    HeroRun run(level, "10 down Right\n70 up Right\n100 down Up\n", dataDir + "/pirkel.exp", 500,
+                kFloor);
+    ASSERT_TRUE(run.ok()) << "the hero scene loads and lends its figure";
+    const float dt = 1.0f / 60.0f;
+    run.run(100, dt);
+    const auto x = column(run, "heroX");
+    EXPECT_EQ(x[9], 500.0) << "standing still before the key";
+    EXPECT_NEAR(x[69] - x[68], 2.4 * 0.7, 1e-4) << "the walk animation's stride, 0.7 of it while Right is held";
+    EXPECT_GT(x[69], 560.0);
+    run.run(120, dt);
+    const auto airborne = column(run, "verticalSpeed");
+    int tookOff = -1;
+    for (int f = 100; f < 220; ++f) {
+        if (traceFlag(run.trace[static_cast<size_t>(f)], "airborne")) {
+            tookOff = f;
+            break;
+        }
+    }
+    ASSERT_GE(tookOff, 100) << "the take-off signal came from the jump animation";
+    EXPECT_NEAR(airborne[static_cast<size_t>(tookOff)], 489.9 - 1000.0 * dt, 0.1);
+    EXPECT_FALSE(run.hero.airborne) << "landed again";
+    EXPECT_EQ(run.hero.position.y, kStanding);
+    run.run(60, dt);
+    EXPECT_TRUE(run.hero.jumpEnded) << "the landing animation's end signal";
 }
 
 TEST(HeroTrace, EveryFieldIsTraced) {

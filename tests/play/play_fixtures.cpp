@@ -27,6 +27,14 @@ Level& Level::boxFigure(const std::string& name, float x, float y, float x1, flo
         if (v.name == "collide") v.value = collide;
     }
     f.variables.push_back({"jump", 0.0f});
+    // A looping two-frame animation, so that the figure is drawn every frame
+    // (drawing places its world boxes).
+    scenewriter::StateData loop;
+    loop.kind = 1;
+    loop.a = 0;
+    loop.b = 1;
+    loop.connections.push_back(scenewriter::connectTo(0));
+    f.states = {loop};
     f.boxes.push_back(scenewriter::Box{static_cast<int32_t>(x1 + 100.0f), static_cast<int32_t>(y1 + 100.0f),
                                        static_cast<int32_t>(x2 + 100.0f), static_cast<int32_t>(y2 + 100.0f), 0});
     figures.push_back(f);
@@ -35,11 +43,16 @@ Level& Level::boxFigure(const std::string& name, float x, float y, float x1, flo
 
 Level& Level::hero(float x, float feetY) {
     figures.push_back(scenewriter::makeFigure("Pirkel", x, feetY - 48.0f));
-    // The scene variables of the animation protocol, as level data provides them.
+    return protocol();
+}
+
+Level& Level::protocol() {
     using namespace game::herovar;
     for (const char* name : {kJump, kRun, kMoving, kSliding, kCarrying, kSwitching, kSawing, kBored, kDying,
                              kTurnLock, kTakeOff, kJumpEnd, kGrasp, kSawBite, kStride}) {
-        variable(name, 0.0f);
+        bool given = false;
+        for (const auto& v : variables) given = given || v.name == name;
+        if (!given) variables.push_back({name, 0.0f});
     }
     return *this;
 }
@@ -75,8 +88,8 @@ scenewriter::SceneFile Level::file() const {
     header.height = height;
     header.variables = variables;
     records.push_back(header);
-    // Creatures draw their frames from texture set 0.
-    if (!placed.empty()) records.push_back(scenetest::texturesWithFrames(2));
+    // Figures and creatures draw their frames from texture set 0.
+    records.push_back(scenetest::texturesWithFrames(2));
     for (const auto& f : figures) records.push_back(f);
     records.push_back(scenewriter::WallsRecord{walls});
     for (const auto& p : placed) records.push_back(p);
@@ -87,25 +100,37 @@ bool loadLevel(game::Scene& scene, game::SceneResources& resources, const Level&
     return scenetest::loadScene(scene, resources, level.file());
 }
 
-void placeWorldBoxes(game::Figure& figure) {
-    const float x = figure.value("x");
-    const float y = figure.value("y");
-    const float rho = figure.value("rotate");
-    const float c = std::cos(-rho);
-    const float s = std::sin(-rho);
-    auto place = [&](const game::Vec2& p) { return game::Vec2(x + c * p.x - s * p.y, y + s * p.x + c * p.y); };
-    figure.worldBoxes.resize(figure.localBoxes.size());
-    for (size_t i = 0; i < figure.localBoxes.size(); ++i) {
-        figure.worldBoxes[i].first = place(figure.localBoxes[i].first);
-        figure.worldBoxes[i].second = place(figure.localBoxes[i].second);
-    }
+void drawFirstFrame(game::Scene& scene) {
+    gfx::Recorder recorder(false);
+    gfx::ScopedRecording recording(recorder);
+    Renderer renderer;
+    scene.activateFigures();
+    scene.draw(0.0f, 0.0f, 0.0f, 1.0f, renderer);
 }
 
 HeroRun::HeroRun(const Level& level, const std::string& keys)
-    : resources_(std::make_unique<game::CountingSceneResources>()) {
+    : resources_(std::make_unique<game::CountingSceneResources>()), recording_(recorder_) {
+    start(keys, level, nullptr, 0.0f, 0.0f);
+}
+
+HeroRun::HeroRun(const Level& level, const std::string& keys, const std::string& heroScenePath, float x, float feetY)
+    : resources_(std::make_unique<game::CountingSceneResources>()), recording_(recorder_) {
+    heroScene_ = std::make_unique<game::Scene>();
+    if (!heroScene_->load(heroScenePath, *resources_) || heroScene_->hero == nullptr) return;
+    start(keys, level, heroScene_->hero, x, feetY);
+}
+
+void HeroRun::start(const std::string& keys, const Level& level, game::Figure* lentHero, float x, float feetY) {
     std::string error;
     if (!script_.parse(keys, error)) return;
-    if (!loadLevel(scene, *resources_, level) || scene.hero == nullptr) return;
+    if (!loadLevel(scene, *resources_, level)) return;
+    if (lentHero != nullptr) {
+        scene.adoptFigure(heroScene_->findFigure(lentHero->name));
+        scene.hero = lentHero;
+        lentHero->variables.set("x", x);
+        lentHero->variables.set("y", feetY - 48.0f);
+    }
+    if (scene.hero == nullptr) return;
     keyboard_.setUp(&device_);
     scene.activateFigures();
     hero.setUp(scene, keyboard_, *scene.hero);
@@ -124,8 +149,8 @@ void HeroRun::prepareFrame(float dt) {
     script_.feed(frame, device_);
     keyboard_.poll();
     if (animation_) animation_(scene);
-    scene.stepStates(dt);
-    for (const auto& figure : scene.figures) placeWorldBoxes(*figure);
+    sceneResult = scene.frame(dt, 1.0f, renderer_);
+    recorder_.clearCalls();
 }
 
 void HeroRun::updateHero(float dt) {

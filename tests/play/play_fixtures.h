@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "game/play/hero_controller.h"
+#include "game/render/gl_draw.h"
 #include "game/scene/scene.h"
+#include "game/shell/renderer.h"
 #include "game/shell/keyboard.h"
 #include "game/shell/script_input.h"
 #include "platform/keys/keyboard_device.h"
@@ -37,6 +39,8 @@ struct Level {
     // The hero figure "Pirkel" with its feet at (x, feetY), and the scene
     // variables of the animation protocol at 0 (those set before keep their value).
     Level& hero(float x, float feetY);
+    // The scene variables of the animation protocol at 0 (those set before keep their value).
+    Level& protocol();
     // A creature (kind 1 plain, 2 fragile, 3 sawable, 4 both) with its bottom
     // at (x, bottomY); the name's first character is its level part.
     Level& creature(const std::string& name, int32_t x, int32_t bottomY, uint8_t kind = 1);
@@ -49,20 +53,28 @@ struct Level {
 // Loads a level into `scene` through a scene file; false when loading failed.
 bool loadLevel(game::Scene& scene, game::SceneResources& resources, const Level& level);
 
-// World boxes of a figure at its current "x", "y" and "rotate": each local
-// corner turned about the centre and moved to it, as drawing places them.
-void placeWorldBoxes(game::Figure& figure);
+// Starts the figures and draws the scene once (into a recording, without
+// OpenGL): every figure with an animation gets its world boxes.
+void drawFirstFrame(game::Scene& scene);
 
-// A level running the hero controller headless, one frame at a time:
-// scripted keys through the keyboard device, figure states, world boxes, then
-// updateHero, and one trace line per frame.
+// A level running the hero controller headless, one frame at a time in the
+// order of level play: scripted keys through the keyboard device, the scene's
+// frame (zones, items, figure states, drawing, which places the world boxes;
+// drawn into a recording, without OpenGL), the creatures' corners, the
+// creatures and the hero, and one trace line per frame.
 class HeroRun {
     // Declared first: the scene's textures go back to it when the scene goes.
     std::unique_ptr<game::SceneResources> resources_;
+    gfx::Recorder recorder_{false};   // the scene's drawing, kept for one frame
+    gfx::ScopedRecording recording_;  // drawing goes to recorder_
+    Renderer renderer_;               // view values only
 
 public:
     // Loads the level and sets the controller up; check ok() afterwards.
     explicit HeroRun(const Level& level, const std::string& keys = "");
+    // The same with the hero figure of a hero scene file lent to the level,
+    // placed with its feet at (x, feetY), as the level session does.
+    HeroRun(const Level& level, const std::string& keys, const std::string& heroScenePath, float x, float feetY);
 
     bool ok() const { return ok_; }
     // Runs `count` frames of `dt` seconds.
@@ -86,8 +98,12 @@ public:
     std::vector<std::string> trace;  // one line per frame run
     int64_t frame = 0;               // frames run so far
     bool recordTrace = true;         // keep a trace line per frame
+    int32_t sceneResult = 0;         // the scene frame's last result (0 goes on, 1 end flag, 2 hero lost)
 
 private:
+    void start(const std::string& keys, const Level& level, game::Figure* lentHero, float x, float feetY);
+
+    std::unique_ptr<game::Scene> heroScene_;  // the scene a lent hero came from
     platform::KeyboardDevice device_;
     Keyboard keyboard_;
     KeyScript script_;

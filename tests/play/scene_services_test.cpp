@@ -46,8 +46,8 @@ TEST_F(SceneServices, FramesBecomeTexturesThatLiveAsLongAsTheScene) {
             game::Scene scene;
             ASSERT_TRUE(scene.load(path.c_str(), resources));
             for (const auto& set : scene.textureSets()) {
-                for (int32_t id : set.slots) {
-                    if (id > 0) textures.push_back(static_cast<uint32_t>(id));
+                for (const game::TextureSlot& filled : set.filled) {
+                    if (filled.texture > 0) textures.push_back(static_cast<uint32_t>(filled.texture));
                 }
             }
             ASSERT_FALSE(textures.empty()) << "the sample scene has frames";

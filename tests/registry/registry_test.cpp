@@ -108,6 +108,39 @@ TEST_F(RegistryTest, KeysCompareWithoutCaseAndKeepTheirCase) {
     EXPECT_NE(fileText().find("[HKEY_CURRENT_USER\\Software\\MyApp\\Sub]"), std::string::npos) << "empty keys are stored";
 }
 
+// Names fold by the letters of the root's code page: in 1250 "ŁÓDŹ" and
+// "łódź" are one key, while 0x9F and 0xFF (ź and the dot above there, ÿ
+// and Ÿ in 1252) are a pair only in 1252.
+TEST_F(RegistryTest, NamesFoldByTheRootsCodePage) {
+    struct Case {
+        int codePage;
+        const char* created;
+        const char* opened;
+        bool same;
+    } cases[] = {
+        {1250, "\xA3\xD3" "D\x8F", "\xB3\xF3" "d\x9F", true},  // ŁÓDŹ / łódź
+        {1250, "\x8C" "l\xB9sk", "\x9C" "L\xA5SK", true},       // Śląsk / śLĄSK
+        {1250, "\x9F", "\xFF", false},
+        {1252, "\x9F", "\xFF", true},                          // Ÿ / ÿ
+        {1252, "\x8A" "koda", "\x9A" "KODA", true},             // Škoda / šKODA
+        {1252, "\xA3", "\xB3", false},                          // £ / ³
+        {1251, "\xDF\xC1", "\xFF\xE1", true},                 // ЯБ / яб
+        {1253, "\xD3\xC1", "\xF3\xE1", true},                 // ΣΑ / σα
+    };
+    for (const Case& c : cases) {
+        fs::remove(root + "/registry.reg");
+        std::ofstream(root + "/system.ini") << "[System]\nVersion=2000\nCodePage=" << c.codePage << "\n";
+        Registry reg(root);
+        ASSERT_TRUE(reg.writeDword(RegRoot::CurrentUser, std::string("Software\\") + c.created, c.created, 1));
+        EXPECT_EQ(reg.openKey(RegRoot::CurrentUser, std::string("Software\\") + c.opened) == RegStatus::Ok, c.same)
+            << c.codePage << " " << c.created;
+        int32_t n = 0;
+        Registry again(root);  // read back from the file
+        EXPECT_EQ(again.readDword(RegRoot::CurrentUser, std::string("Software\\") + c.opened, c.opened, n), c.same)
+            << c.codePage << " " << c.created;
+    }
+}
+
 TEST_F(RegistryTest, ErrorsAndEdgesOfTheOperations) {
     Registry reg(root);
     ASSERT_TRUE(reg.writeDword(RegRoot::LocalMachine, "A\\B\\C", "v", 1));

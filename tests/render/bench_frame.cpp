@@ -12,11 +12,8 @@
 #include <GL/gl.h>
 #include <time.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -26,13 +23,12 @@
 #include "game/render/menu_textures.h"
 #include "game/scene/scene.h"
 #include "game/shell/renderer.h"
+#include "tests/common/allocation_count.h"
 #include "tests/common/test_support.h"
 #include "tests/scene/generated_level.h"
 #include "tools/scenewriter/scene_writer.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 double threadSeconds() {
     timespec t{};
@@ -79,14 +75,6 @@ void replay(const std::vector<RawCall>& calls, const std::vector<RawQuad>& quads
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
     constexpr int kFrames = 600;
@@ -171,14 +159,14 @@ int main() {
         double rawSeconds = 0.0;
         long allocations = 0;
         for (int done = 0; done < kFrames; done += kBlock) {
-            const long allocationsBefore = g_allocations.load();
+            const long allocationsBefore = testing_support::allocationCount();
             for (int i = 0; i < kBlock; ++i) {
                 const double a = threadSeconds();
                 frame();
                 gameSeconds += threadSeconds() - a;
                 renderer.swap();
             }
-            allocations += g_allocations.load() - allocationsBefore;
+            allocations += testing_support::allocationCount() - allocationsBefore;
             for (int i = 0; i < kBlock; ++i) {
                 const double a = threadSeconds();
                 glClear(GL_COLOR_BUFFER_BIT);

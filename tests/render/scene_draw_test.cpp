@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,12 @@ protected:
         f->layer = layer;
         auto a = std::make_unique<game::AnimationState>();
         a->owner = f.get();
-        a->frames = std::move(frames);
+        // The animation shows slots 0 .. n - 1 of a set of its own.
+        game::TextureSet& set = animationSets.emplace_back();
+        for (size_t i = 0; i < frames.size(); ++i) set.fill(static_cast<uint32_t>(i), frames[i]);
+        a->textures = &set;
+        a->firstFrame = 0;
+        a->lastFrame = static_cast<uint32_t>(frames.size() - 1);
         f->initialState = a.get();
         f->states.push_back(std::move(a));
         scene.figures.push_back(f);
@@ -70,7 +76,7 @@ protected:
     }
     void addBackground(int32_t texture) {
         game::TextureSet set;
-        set.slots[0] = texture;
+        set.fill(0, texture);
         scene.assets->textureSets.push_back(set);
     }
 
@@ -90,6 +96,7 @@ protected:
 
     Renderer renderer;  // view values only: 1 virtual unit = 1 pixel
     MenuTextures hud;
+    std::deque<game::TextureSet> animationSets;  // sets of the animations made by addFigure (stable addresses)
     Scene scene;
     gfx::Recorder recorder{false};
     gfx::ScopedRecording recording{recorder};

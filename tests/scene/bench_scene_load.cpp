@@ -1,10 +1,23 @@
-// Load benchmark: builds a large packed scene (thousands of figures and
-// states, tens of MB of texture frames) with the writer and prints the load
-// time next to the time of inflating the same file alone and of converting
-// its pixels alone. Goal: load <= 1.3 x (inflate + pixel conversion).
+// Load benchmark: builds two large packed scenes with the writer and prints
+// each one's load time next to its anchor, measured in the same run: the time
+// of inflating the same file alone (zlib's uncompress) plus converting its
+// pixels alone.
+//
+//  * texture-heavy: 4,000 figures and 24,000 states, 160 frames of 256 x 256
+//    (goal: load <= 1.1 x the anchor);
+//  * structure-heavy: 20,000 figures and 120,000 states, 160 frames of
+//    16 x 16 (goal: load <= 1.3 x the anchor).
+//
+// The scene's destruction is not part of the load: it is timed apart. The
+// heap allocations of each load are counted and printed per figure.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
+#include <new>
 #include <random>
+#include <string>
 
 #include <zlib.h>
 
@@ -13,12 +26,29 @@
 #include "tests/scene/fixtures.h"
 
 namespace {
+// Allocations through operator new since the start (the program is single-threaded).
+uint64_t allocationCount = 0;
+}  // namespace
+
+// Every C++ allocation of the program passes here, so that a load's count is
+// the difference of two readings.
+void* operator new(std::size_t size) {
+    ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-scenewriter::SceneFile bigScene(uint32_t& frameCount, uint32_t& side) {
+// A scene of `figures` figures with six animation states each and 40 texture
+// sets of four frames of `side` x `side` pixels.
+scenewriter::SceneFile bigScene(uint32_t figures, uint32_t side, uint32_t& frameCount) {
     using namespace scenewriter;
     SceneFile file;
     HeaderRecord h;
@@ -29,7 +59,6 @@ scenewriter::SceneFile bigScene(uint32_t& frameCount, uint32_t& side) {
     file.records.push_back(h);
     std::mt19937 gen(1);
     TexturesRecord t;
-    side = 256;
     frameCount = 0;
     for (int s = 0; s < 40; ++s) {
         TextureSetData set;
@@ -51,7 +80,7 @@ scenewriter::SceneFile bigScene(uint32_t& frameCount, uint32_t& side) {
         t.sets.push_back(std::move(set));
     }
     file.records.push_back(std::move(t));
-    for (int i = 0; i < 4000; ++i) {
+    for (uint32_t i = 0; i < figures; ++i) {
         FigureRecord f = makeFigure("FIG" + std::to_string(i), static_cast<float>(i * 5), 300.0f);
         f.textureSet = static_cast<uint32_t>(i % 40);
         f.states.clear();
@@ -75,51 +104,74 @@ scenewriter::SceneFile bigScene(uint32_t& frameCount, uint32_t& side) {
     return file;
 }
 
-}  // namespace
+struct Figures {
+    double load = 1e9;      // best load time, s
+    double destroy = 1e9;   // best destruction time of the loaded scene, s
+    double inflate = 1e9;   // best uncompress of the same file, s
+    double convert = 1e9;   // best pixel conversion of the same frames, s
+    double allocationsPerFigure = 0;  // operator new calls of one load, per figure
+};
 
-int main() {
-    setenv("PIRKEL_NONINTERACTIVE", "1", 1);
-    uint32_t frames = 0, side = 0;
-    const auto file = bigScene(frames, side);
+Figures measure(const char* name, uint32_t figureCount, uint32_t side) {
+    uint32_t frames = 0;
+    const auto file = bigScene(figureCount, side, frames);
     const std::vector<uint8_t> plain = scenewriter::writePlain(file);
     const std::vector<uint8_t> packed = scenewriter::pack(plain, 6);
-    const std::string path = scenetest::writeTemp(packed, "bench.exp");
-    std::printf("scene: %zu bytes plain, %zu bytes packed, %u frames of %ux%u, 4000 figures, 24000 states\n",
-                plain.size(), packed.size(), frames, side, side);
-
-    double bestLoad = 1e9, bestInflate = 1e9, bestConvert = 1e9;
+    const std::string path = scenetest::writeTemp(packed, std::string(name) + ".exp");
+    std::printf("%s scene: %zu bytes plain, %zu bytes packed, %u frames of %ux%u, %u figures, %u states\n", name,
+                plain.size(), packed.size(), frames, side, side, figureCount, figureCount * 6);
+    Figures best;
     for (int round = 0; round < 3; ++round) {
         // Inflate alone: read the file and inflate it into one buffer.
         auto a = std::chrono::steady_clock::now();
         {
             std::FILE* f = std::fopen(path.c_str(), "rb");
             std::vector<uint8_t> in(packed.size());
-            if (!f || std::fread(in.data(), 1, in.size(), f) != in.size()) return 1;
+            if (!f || std::fread(in.data(), 1, in.size(), f) != in.size()) std::exit(1);
             std::fclose(f);
             std::vector<uint8_t> out(plain.size());
             uLongf outSize = static_cast<uLongf>(out.size());
-            if (uncompress(out.data(), &outSize, in.data() + 8, static_cast<uLong>(in.size() - 8)) != Z_OK) return 1;
+            if (uncompress(out.data(), &outSize, in.data() + 8, static_cast<uLong>(in.size() - 8)) != Z_OK) std::exit(1);
         }
         auto b = std::chrono::steady_clock::now();
         // Pixel conversion alone, on the same number of frames.
         std::vector<uint8_t> src(static_cast<size_t>(side) * side * 3, 7), rgba;
         for (uint32_t i = 0; i < frames; ++i) game::convertSceneFrame(side, side, 24, nullptr, src.data(), rgba);
         auto c = std::chrono::steady_clock::now();
-        {
-            game::CountingSceneResources res;
-            game::Scene scene;
-            if (!scene.load(path, res)) return 1;
-        }
+        auto scene = std::make_unique<game::Scene>();
+        game::CountingSceneResources res;
+        const uint64_t allocationsBefore = allocationCount;
+        if (!scene->load(path, res)) std::exit(1);
         auto d = std::chrono::steady_clock::now();
-        bestInflate = std::min(bestInflate, seconds(a, b));
-        bestConvert = std::min(bestConvert, seconds(b, c));
-        bestLoad = std::min(bestLoad, seconds(c, d));
+        best.allocationsPerFigure = static_cast<double>(allocationCount - allocationsBefore) / figureCount;
+        scene.reset();
+        auto e = std::chrono::steady_clock::now();
+        best.inflate = std::min(best.inflate, seconds(a, b));
+        best.convert = std::min(best.convert, seconds(b, c));
+        best.load = std::min(best.load, seconds(c, d));
+        best.destroy = std::min(best.destroy, seconds(d, e));
     }
-    const double budget = 1.3 * (bestInflate + bestConvert);
-    std::printf("inflate alone:       %8.1f ms\n", bestInflate * 1e3);
-    std::printf("pixel conversion:    %8.1f ms\n", bestConvert * 1e3);
-    std::printf("load:                %8.1f ms\n", bestLoad * 1e3);
-    std::printf("load / (inflate + conversion) = %.2f (goal <= 1.30): %s\n",
-                bestLoad / (bestInflate + bestConvert), bestLoad <= budget ? "met" : "NOT met");
+    return best;
+}
+
+void report(const char* name, const Figures& f, double goal) {
+    const double anchor = f.inflate + f.convert;
+    std::printf("%s: uncompress %.1f ms + conversion %.1f ms = anchor %.1f ms; load %.1f ms "
+                "(destruction %.1f ms apart)\n",
+                name, f.inflate * 1e3, f.convert * 1e3, anchor * 1e3, f.load * 1e3, f.destroy * 1e3);
+    std::printf("%s: %.1f heap allocations per figure\n", name, f.allocationsPerFigure);
+    std::printf("%s: load / anchor = %.2f (goal <= %.2f): %s; load / uncompress = %.2f\n", name, f.load / anchor, goal,
+                f.load <= goal * anchor ? "met" : "NOT met", f.load / f.inflate);
+}
+
+}  // namespace
+
+// With an argument ("texture" or "structure"), only that scene is measured
+// (for profiling one of them).
+int main(int argc, char** argv) {
+    setenv("PIRKEL_NONINTERACTIVE", "1", 1);
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "texture") report("texture-heavy", measure("texture-heavy", 4000, 256), 1.1);
+    if (only.empty() || only == "structure") report("structure-heavy", measure("structure-heavy", 20000, 16), 1.3);
     return 0;
 }

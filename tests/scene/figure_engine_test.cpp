@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 
 #include "game/scene/scene.h"
 #include "tests/scene/fixtures.h"
@@ -87,7 +88,7 @@ FigureRecord figureWith(std::vector<StateData> states, uint32_t initial = 0) {
 TEST(FigureEngine, AnimationOfThreeFramesAtSixHundredthsOfASecond) {
     Fixture fx;
     fx.load({figureWith({animation(0, 2)})});
-    const auto& frames = static_cast<game::AnimationState*>(fx.state(0, 0))->frames;
+    const std::vector<int32_t> frames = scenetest::framesOf(*fx.state(0, 0));
     ASSERT_EQ(frames.size(), 3u);
     struct Step {
         int32_t frame;  // index shown, -1: finished
@@ -265,8 +266,45 @@ TEST(FigureEngine, ReactivationKeepsTheListWellFormed) {
         a.connections.push_back(scenewriter::connectTo(0));
         fx.load({figureWith({a})});
         fx.scene.stepStates(0.5f);  // 0.5 -> 0.3 -> 0.1, then shows frame 1 (t = 0.1)
-        const auto& frames = static_cast<game::AnimationState*>(fx.state(0, 0))->frames;
+        const std::vector<int32_t> frames = scenetest::framesOf(*fx.state(0, 0));
         EXPECT_EQ(fx.figure().currentTexture, frames[1]);
+        EXPECT_EQ(fx.scene.activeStates.size(), 1u);
+    }
+}
+
+// A looping animation that passes a state taking no time starts its next round
+// in the frame in which it finished: it never holds its last frame twice.
+TEST(FigureEngine, AnimationReenteredThroughACycleStepsAgainInTheSameFrame) {
+    const struct {
+        const char* between;  // the state between the animation's rounds
+        StateData state;
+    } cases[] = {{"assignment", assign("v", 1.0f)}, {"empty", emptyState()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        Fixture fx;
+        StateData a = animation(0, 2);
+        a.connections.push_back(scenewriter::connectTo(1));
+        StateData b = c.state;
+        b.connections.push_back(scenewriter::connectTo(0));
+        fx.load({figureWith({a, b})}, {{"v", 0.0f}});
+        const std::vector<int32_t> frames = scenetest::framesOf(*fx.state(0, 0));
+        std::vector<int32_t> shown, want;
+        for (int i = 0; i < 9; ++i) {
+            fx.scene.stepStates(0.06f);
+            shown.push_back(fx.figure().currentTexture);
+            want.push_back(frames[i % 3]);
+        }
+        EXPECT_EQ(shown, want) << "each round shows its three frames once";
+        EXPECT_EQ(fx.scene.activeStates.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("a NaN budget still ends the walk");
+        Fixture fx;
+        StateData a = emptyState(), b = emptyState();
+        a.connections.push_back(scenewriter::connectTo(1));
+        b.connections.push_back(scenewriter::connectTo(0));
+        fx.load({figureWith({a, b})});
+        fx.scene.stepStates(std::numeric_limits<float>::quiet_NaN());
         EXPECT_EQ(fx.scene.activeStates.size(), 1u);
     }
 }

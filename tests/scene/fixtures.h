@@ -26,4 +26,12 @@ scenewriter::SceneFile sceneOf(std::vector<scenewriter::Record> records);
 // A texture record of one set of `frames` solid 2 x 2 frames in slots 0 .. frames - 1.
 scenewriter::TexturesRecord texturesWithFrames(uint32_t frames, uint32_t size = 2);
 
+// The texture identifiers an animation state shows, frame by frame.
+inline std::vector<int32_t> framesOf(const game::FigureState& state) {
+    const auto& a = static_cast<const game::AnimationState&>(state);
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < a.frameCount(); ++i) ids.push_back(a.frame(i));
+    return ids;
+}
+
 }  // namespace scenetest

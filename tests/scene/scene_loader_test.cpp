@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -136,8 +138,9 @@ TEST(SceneLoader, FigureFieldsBoxesAndStatePayloads) {
     EXPECT_EQ(fig.worldBoxes[1].first, game::Vec2(-5, 2));
 
     const auto& a = static_cast<const game::AnimationState&>(*fig.states[0]);
-    const auto& slots = l.scene.textureSets()[0].slots;
-    EXPECT_EQ(a.frames, (std::vector<int32_t>{slots[5], slots[4], slots[3], slots[2]})) << "counts down";
+    const auto& set = l.scene.textureSets()[0];
+    EXPECT_EQ(scenetest::framesOf(a), (std::vector<int32_t>{set.slot(5), set.slot(4), set.slot(3), set.slot(2)}))
+        << "counts down";
     const auto& s = static_cast<const game::SoundState&>(*fig.states[1]);
     EXPECT_EQ(s.sound, l.scene.sounds()[1].get());
     EXPECT_EQ(static_cast<const game::PassThroughState&>(*fig.states[2]).unused, 77u);
@@ -190,12 +193,12 @@ TEST(SceneLoader, TextureFramesKeysAndSoftEdges) {
         Loaded l(scenetest::sceneOf({t}), false, mipmap);
         ASSERT_TRUE(l.ok) << l.messages;
         EXPECT_EQ(l.res.lastMipmap(), mipmap);
-        const auto& slots = l.scene.textureSets()[0].slots;
-        const auto* key = l.res.pixelsOf(static_cast<uint32_t>(slots[0]));
+        const auto& loaded = l.scene.textureSets()[0];
+        const auto* key = l.res.pixelsOf(static_cast<uint32_t>(loaded.slot(0)));
         ASSERT_NE(key, nullptr);
         for (uint8_t b : *key) ASSERT_EQ(b, 0) << "an all-key frame is fully transparent";
 
-        const auto& px = *l.res.pixelsOf(static_cast<uint32_t>(slots[1]));
+        const auto& px = *l.res.pixelsOf(static_cast<uint32_t>(loaded.slot(1)));
         const uint8_t* centre = &px[(1 * 3 + 1) * 4];
         EXPECT_EQ(centre[0], 90);
         EXPECT_EQ(centre[1], 60);
@@ -204,13 +207,13 @@ TEST(SceneLoader, TextureFramesKeysAndSoftEdges) {
         EXPECT_EQ(px[(0 * 3 + 2) * 4 + 3], 255) << "border pixels keep their own mask";
         EXPECT_EQ(px[(0 * 3 + 0) * 4 + 3], 0);
 
-        const auto& pp = *l.res.pixelsOf(static_cast<uint32_t>(slots[7]));
+        const auto& pp = *l.res.pixelsOf(static_cast<uint32_t>(loaded.slot(7)));
         EXPECT_EQ(pp[0], 3);
         EXPECT_EQ(pp[1], 2);
         EXPECT_EQ(pp[2], 1);
         EXPECT_EQ(pp[4 * 4 + 3], 226) << "the key pixel in the middle: 8 opaque neighbours";
         EXPECT_EQ(pp[4 * 4 + 0], 0) << "keyed pixels stay black";
-        EXPECT_EQ(slots[2], -1) << "unfilled slot";
+        EXPECT_EQ(loaded.slot(2), -1) << "unfilled slot";
         EXPECT_EQ(l.res.texturesCreated(), 3u);
     }
 }
@@ -247,7 +250,7 @@ TEST(SceneLoader, PicturesWithAngleNormalisationMirrorAndTint) {
             EXPECT_NEAR(pic.corners[i].x, 100 + d[i][0] * cs - d[i][1] * sn, 1e-3f) << "corner " << i;
             EXPECT_NEAR(pic.corners[i].y, 200 + d[i][0] * sn + d[i][1] * cs, 1e-3f) << "corner " << i;
         }
-        EXPECT_EQ(pic.texture, l.scene.textureSets()[0].slots[0]);
+        EXPECT_EQ(pic.texture, l.scene.textureSets()[0].slot(0));
         EXPECT_EQ(pic.mirror, 3);
         EXPECT_FLOAT_EQ(pic.red, 1.0f);
         EXPECT_FLOAT_EQ(pic.green, 0.0f);
@@ -294,7 +297,7 @@ TEST(SceneLoader, CreaturesByPartWallsAndZones) {
     EXPECT_EQ(first.pivot, game::Vec2(0.0f, 24.0f));
     EXPECT_TRUE(first.solid && first.moved && first.movedBefore);
     EXPECT_EQ(first.frameCount, 14);
-    EXPECT_EQ(first.frames[13], l.scene.textureSets()[0].slots[13]);
+    EXPECT_EQ(first.frames[13], l.scene.textureSets()[0].slot(13));
     EXPECT_EQ(l.scene.creaturesByPart[3].size(), 2u);
     EXPECT_EQ(l.scene.creaturesByPart[3][1], l.scene.creatures[2].get());
     EXPECT_EQ(l.scene.creatureStartsByPart[3][1], game::Vec2(50, 20));
@@ -495,6 +498,95 @@ TEST(SceneLoader, DamagedFilesAreRefused) {
             l->scene.activateFigures();
             l->scene.stepStates(0.1f);
             l.reset();  // destroys safely
+        }
+    }
+}
+
+// Little-endian bytes of a crafted record.
+void putU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A texture record of `sets` sets; each set holds `frames` 1 x 1 frames at
+// slot 999 (none when 0), and `count` overrides the set count when not 0.
+scenewriter::RawRecord textureSets(uint32_t sets, uint32_t frames, uint32_t count = 0, uint32_t side = 1) {
+    std::vector<uint8_t> b = {2, 0, 0, 0, 0};
+    putU32(b, count ? count : sets);
+    for (uint32_t s = 0; s < sets; ++s) {
+        putU32(b, 0);
+        putU32(b, frames);
+        putU32(b, frames ? side : 0);
+        putU32(b, frames ? side : 0);
+        for (uint32_t f = 0; f < frames; ++f) {
+            putU32(b, 999);
+            putU32(b, 0);
+            b.push_back(24);
+            b.insert(b.end(), static_cast<size_t>(side) * side * 3, 0x40);
+        }
+    }
+    return scenewriter::RawRecord{b};
+}
+
+// Bytes the heap holds now.
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+// Counts are checked against the bytes that follow before anything is
+// allocated for them, and frames the driver cannot take are refused.
+TEST(SceneLoader, CountsAndFrameSizesAreCheckedAgainstTheFile) {
+    struct Case {
+        const char* what;
+        SceneFile file;
+        const char* message;
+    };
+    FigureRecord manyVariables = scenewriter::makeFigure("F", 0, 0);
+    const std::vector<Case> cases = {
+        {"set count beyond the data", scenetest::sceneOf({textureSets(2, 0, 0xFFFFFFFF)}), "texture sets it announces"},
+        {"sound count beyond the data", scenetest::sceneOf({scenewriter::RawRecord{{3, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}}}),
+         "sounds it announces"},
+        {"wall count beyond the data", scenetest::sceneOf({scenewriter::RawRecord{{5, 0, 0, 0, 0, 0, 0, 0, 0x10}}}),
+         "walls it announces"},
+        {"frame wider than the driver takes", scenetest::sceneOf({textureSets(1, 1, 0, 4097)}), "unusable size"},
+    };
+    for (const Case& c : cases) {
+        for (bool packed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (packed ? " (packed)" : " (plain)"));
+            Loaded l(c.file, packed);
+            EXPECT_FALSE(l.ok);
+            EXPECT_NE(l.messages.find(c.message), std::string::npos) << l.messages;
+            EXPECT_EQ(l.res.texturesCreated(), 0u);
+        }
+    }
+}
+
+// What a load keeps grows with the file: texture sets hold only the slots
+// their frames filled, and animation states do not copy their frame ranges.
+TEST(SceneLoader, MemoryFollowsTheSizeOfTheFile) {
+    struct Case {
+        const char* what;
+        std::vector<Record> records;
+    };
+    scenewriter::StateData wholeRange;
+    wholeRange.kind = 1;
+    wholeRange.a = 0;
+    wholeRange.b = 999;
+    FigureRecord f = scenewriter::makeFigure("F", 0, 0);
+    f.states.assign(5000, wholeRange);
+    const std::vector<Case> cases = {
+        {"20,000 empty texture sets", {textureSets(20000, 0)}},
+        {"5,000 sets with a frame in slot 999", {textureSets(5000, 1)}},
+        {"5,000 animations over slots 0 .. 999", {textureSets(1, 1), f}},
+    };
+    for (const Case& c : cases) {
+        for (bool packed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (packed ? " (packed)" : " (plain)"));
+            const SceneFile file = scenetest::sceneOf(c.records);
+            const size_t fileBytes = scenewriter::writePlain(file).size();
+            game::CountingSceneResources res;
+            auto scene = std::make_unique<game::Scene>();
+            const size_t before = heapInUse();
+            ASSERT_TRUE(scenetest::loadScene(*scene, res, file, packed));
+            const size_t kept = heapInUse() - before;
+            EXPECT_LT(kept, 16 * fileBytes) << "the scene keeps " << kept << " bytes for a file of " << fileBytes;
         }
     }
 }

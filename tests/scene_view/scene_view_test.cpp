@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/common/test_support.h"
 #include "tests/scene/fixtures.h"
@@ -69,11 +70,17 @@ TEST_F(SceneView, WrittenScenesOpenHeadlessAndGiveScreenshots) {
         std::string scene;
         std::string extra;
     };
-    const Case cases[] = {
-        {level, " --hero-scene " + hero + " --overlay" + (data ? std::string(" --data ") + data : "")},
+    std::vector<Case> cases = {
+        {level, " --hero-scene " + hero + " --overlay"},
         {level, " --camera 1200,300"},
         {sample, ""},
     };
+    if (data != nullptr) {
+        // The bundled hero scene on its own and lent to a level, with the bundled HUD pictures.
+        const std::string bundledHero = std::string(data) + "/pirkel.exp";
+        cases.push_back({bundledHero, ""});
+        cases.push_back({level, " --hero-scene " + bundledHero + " --data " + data + " --overlay"});
+    }
     int n = 0;
     for (const Case& c : cases) {
         const std::string shot = folder.path() + "/shot" + std::to_string(n++) + ".png";

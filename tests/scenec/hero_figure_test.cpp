@@ -50,8 +50,7 @@ protected:
         levelScene.hero = hero.get();
         // Texture identifier -> slot of the hero's set.
         const game::TextureSet& set = heroScene.textureSets().at(hero->textureSet);
-        for (uint32_t slot = 0; slot < game::TextureSet::kSlotCount; ++slot)
-            if (set.slots[slot] >= 0) slotOf[set.slots[slot]] = static_cast<int>(slot);
+        for (const game::TextureSlot& filled : set.filled) slotOf[filled.texture] = static_cast<int>(filled.slot);
         testing::internal::CaptureStdout();
         levelScene.activateFigures();
     }
@@ -72,25 +71,15 @@ protected:
         levelScene.stepStates(1.0f / 60.0f);
         shown = hero->currentTexture < 0 ? -1 : slotOf.at(hero->currentTexture);
         seen.insert(shown);
-        if (get(kTakeOff) == 1.0f) {
-            set(kTakeOff, 0.0f);
-            ++takeOffs;
-        }
-        if (get(kJumpEnd) == 1.0f) {
-            set(kJumpEnd, 0.0f);
-            ++jumpEnds;
-        }
-        if (get(kGrasp) == 1.0f) {
-            set(kGrasp, 0.0f);
-            ++grasps;
-        }
-        if (get(kRelease) == 1.0f) {
-            set(kRelease, 0.0f);
-            ++releases;
-        }
-        if (get(kBite) == 1.0f) {
-            set(kBite, 0.0f);
-            ++bites;
+        // Each signal the figure raises is taken back and counted.
+        const struct {
+            const std::string& variable;
+            int& count;
+        } signals[] = {{kTakeOff, takeOffs}, {kJumpEnd, jumpEnds}, {kGrasp, grasps}, {kRelease, releases}, {kBite, bites}};
+        for (const auto& s : signals) {
+            if (get(s.variable) != 1.0f) continue;
+            set(s.variable, 0.0f);
+            ++s.count;
         }
     }
     // Runs frames until `done` holds (true) or `limit` frames have passed (false).
@@ -121,7 +110,7 @@ protected:
     // A slot of a set as the loader made it (bottom row first, straight RGBA),
     // as a premultiplied cairo image top row first; null when the slot is empty.
     cairo_surface_t* loadedImage(const game::TextureSet& set, uint32_t slot) const {
-        const std::vector<uint8_t>* rgba = resources.pixelsOf(static_cast<uint32_t>(set.slots.at(slot)));
+        const std::vector<uint8_t>* rgba = resources.pixelsOf(static_cast<uint32_t>(set.slot(slot)));
         if (!rgba) return nullptr;
         const int tw = static_cast<int>(set.width), th = static_cast<int>(set.height);
         cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);

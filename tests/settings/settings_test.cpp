@@ -59,6 +59,21 @@ TEST_F(SettingsTest, WrittenValuesReadBackAsDwords) {
     EXPECT_NE(text.find("\"availlevel\"=dword:ffffffff\n"), std::string::npos) << text;
 }
 
+// Volumes written by another program may lie anywhere in the 32-bit range; the
+// game shows and fades them as 0 .. 100.
+TEST_F(SettingsTest, VolumesAreClampedToTheirRange) {
+    const struct {
+        int32_t stored;
+        int32_t read;
+    } cases[] = {{0x7FFFFFFF, 100}, {101, 100}, {100, 100}, {55, 55}, {0, 0}, {-2, 0},
+                 {static_cast<int32_t>(0x80000000u), 0}, {-1, 80}};
+    for (const auto& c : cases) {
+        WriteSetting("music_vol", c.stored);
+        EXPECT_EQ(ReadVolumeSetting("music_vol"), c.read) << "stored " << c.stored;
+    }
+    EXPECT_EQ(ReadVolumeSetting("sound_vol"), 80) << "a missing volume reads as 80";
+}
+
 TEST_F(SettingsTest, ValuesOtherThanFourByteDwordsAreUnreadable) {
     platform::Registry reg(dir);
     const struct {

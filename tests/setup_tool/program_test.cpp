@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,18 @@ TEST_F(SetupProgramTest, ClosingTheWindowSavesAndEnds) {
     }
     if (window != 0) {
         EXPECT_EQ(ReadSetting("xres"), -1) << "nothing is written before the user acts";
+        // The legacy title, as tools that know only WM_NAME decode it.
+        XTextProperty name{};
+        ASSERT_NE(XGetWMName(display, window, &name), 0);
+        EXPECT_EQ(name.encoding, XA_STRING) << "every letter of the caption is Latin-1";
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name.value), name.nitems), "Pirkel be\xE1ll\xEDt\xE1sok");
+        char** list = nullptr;
+        int count = 0;
+        ASSERT_GE(Xutf8TextPropertyToTextList(display, &name, &list, &count), Success);
+        ASSERT_EQ(count, 1);
+        EXPECT_STREQ(list[0], kCaptionUtf8);
+        XFreeStringList(list);
+        XFree(name.value);
         XEvent event;
         std::memset(&event, 0, sizeof event);
         event.xclient.type = ClientMessage;

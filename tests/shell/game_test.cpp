@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
+#include "game/shell/renderer.h"
+#include "game/shell/screenshot.h"
 #include "game/shell/settings.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -100,6 +103,41 @@ TEST_F(GameShell, EscapeRules) {
     EXPECT_EQ(game->mode, kModeQuit) << "in the credits Escape is any key: they end in their return mode, not in level play";
 }
 
+// Losing the focus in level play opens the in-game menu as Escape would; in
+// every other mode the game runs on untouched, and getting the focus back
+// resumes nothing by itself.
+TEST_F(GameShell, FocusLossPausesLevelPlayOnly) {
+    const struct {
+        int32_t mode;      // mode running when the focus goes
+        int32_t expected;  // mode after the next frame
+    } cases[] = {
+        {kModeLevelPlay, kModeInGameMenu}, {kModeMainMenu, kModeMainMenu},     {kModeInGameMenu, kModeInGameMenu},
+        {kModeSettings, kModeSettings},    {kModeVolume, kModeVolume},         {kModeCredits, kModeCredits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        changeFocus(true);
+        run(1, 0.0f);
+        game->gameInProgress = true;
+        game->setMode(c.mode);
+        run(3, 0.1f);
+        ASSERT_EQ(game->mode, c.mode);
+        const float idle = game->idleTimer;
+        changeFocus(false);
+        run(1, 0.1f);
+        EXPECT_EQ(game->mode, c.expected);
+        if (c.mode != c.expected) {
+            EXPECT_EQ(game->previousMode, c.mode) << "the menu fades in over the level";
+        }
+        run(5, 0.1f);
+        EXPECT_EQ(game->mode, c.expected) << "the menus keep running without the focus";
+        EXPECT_GT(game->idleTimer, idle) << "time goes on";
+        changeFocus(true);
+        run(2, 0.1f);
+        EXPECT_EQ(game->mode, c.expected) << "the focus coming back resumes nothing";
+    }
+}
+
 struct UnlockCase {
     const char* typed;      // keys pressed one after the other, each released before the next
     int32_t progress;       // unlockProgress afterwards
@@ -162,6 +200,71 @@ TEST_F(GameShell, QuitSavesSettingsButNotTheUnlockedProgress) {
     game->availableLevels = 2;
     game->saveSettings();
     EXPECT_EQ(ReadSetting("availlevel"), 2);
+}
+
+// Volumes another program stored outside 0 .. 100 start the game clamped.
+TEST_F(GameShell, StoredVolumesOutsideTheirRangeAreClamped) {
+    WriteSetting("music_vol", 0x7FFFFFFF);
+    WriteSetting("sound_vol", -2);
+    game = std::make_unique<Game>();
+    game->renderer = renderer.get();
+    game->init(renderer->window);
+    EXPECT_EQ(game->musicVolume, 100.0f);
+    EXPECT_EQ(game->soundVolume, 0.0f);
+}
+
+// A window the display cannot show whole is shrunk, keeping its proportions;
+// the virtual 800 x 600 view still fills it.
+TEST(RendererWindow, AWindowLargerThanTheDisplayIsShrunkToFit) {
+    const struct {
+        int32_t w, h, maxW, maxH;  // asked for, and the limits
+        int32_t wantW, wantH;      // what shrinkToFit gives
+    } sizes[] = {{800, 600, 1024, 768, 800, 600},       {2048, 1536, 1024, 768, 1024, 768},
+                 {4000, 1000, 1024, 768, 1024, 256},    {32767, 32767, 16384, 16384, 16384, 16384},
+                 {32767, 32767, 1024, 768, 768, 768},   {100000, 1, 1024, 768, 1024, 1},
+                 {2000, 2000, 0, 0, 2000, 2000}};
+    for (const auto& c : sizes) {
+        int32_t w = c.w, h = c.h;
+        shrinkToFit(w, h, c.maxW, c.maxH);
+        EXPECT_EQ(w, c.wantW) << c.w << " x " << c.h << " into " << c.maxW << " x " << c.maxH;
+        EXPECT_EQ(h, c.wantH) << c.w << " x " << c.h << " into " << c.maxW << " x " << c.maxH;
+    }
+    for (const auto& asked : {std::pair<int32_t, int32_t>{800, 600}, {4096, 3072}, {8000, 1000}}) {
+        Renderer renderer;
+        ASSERT_TRUE(renderer.createWindow());
+        int usableW = 0, usableH = 0;
+        ASSERT_TRUE(renderer.window.usableArea(usableW, usableH));
+        ASSERT_TRUE(renderer.open(asked.first, asked.second, 32, false));
+        int drawableW = 0, drawableH = 0;
+        renderer.window.drawableSize(drawableW, drawableH);
+        SCOPED_TRACE(std::to_string(asked.first) + " x " + std::to_string(asked.second));
+        EXPECT_LE(renderer.width, usableW);
+        EXPECT_LE(renderer.height, usableH);
+        EXPECT_EQ(drawableW, renderer.width) << "the surface has the window's size";
+        EXPECT_EQ(drawableH, renderer.height);
+        EXPECT_NEAR(static_cast<double>(renderer.width) / renderer.height,
+                    static_cast<double>(asked.first) / asked.second, 0.01) << "proportions kept";
+        EXPECT_FLOAT_EQ(renderer.baseXScale * 800.0f, static_cast<float>(renderer.width)) << "800 x 600 view";
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], renderer.width);
+        EXPECT_EQ(viewport[3], renderer.height);
+        renderer.shutdown();
+    }
+}
+
+// A picture larger than the surface (or than memory) is reported, not thrown.
+TEST_F(GameShell, AShotThatCannotBeTakenIsReported) {
+    const std::string png = root.path() + "/huge.png";
+    renderer->width = 1 << 20;
+    renderer->height = 1 << 20;
+    bool written = true;
+    EXPECT_NO_THROW(written = writeBackBufferPng(*renderer, png));
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(std::ifstream(png).good()) << "no file for a picture not taken";
+    renderer->width = 800;
+    renderer->height = 600;
+    EXPECT_TRUE(writeBackBufferPng(*renderer, root.path() + "/normal.png"));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Runs the built game program headless, as a player's replay would, and reads its trace.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/shell/settings.h"
@@ -134,6 +137,161 @@ TEST_F(HeadlessRun, ShotWritesTheBackBufferAsPng) {
     const auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
     EXPECT_EQ(be32(16), 800);
     EXPECT_EQ(be32(20), 600);
+}
+
+// Relative --shot and --trace paths both name the folder the program was started in.
+TEST_F(HeadlessRun, RelativeShotAndTracePathsNameTheStartingFolder) {
+    const std::string start = root.path() + "/start";
+    ASSERT_EQ(std::system(("mkdir -p " + start).c_str()), 0);
+    const std::string command = "cd " + start + " && " + binDir() + "/pirkel --data " + root.path() +
+                                " --frames 3 --dt 0.016 --trace rel.jsonl --shot 1:rel.png 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::ifstream(start + "/rel.jsonl").good()) << "trace in the starting folder";
+    EXPECT_TRUE(std::ifstream(start + "/rel.png").good()) << "picture in the starting folder";
+    EXPECT_FALSE(std::ifstream(root.path() + "/rel.png").good()) << "not in the data folder";
+}
+
+// The keys a trace line lists as down ("keysDown":[...]).
+std::vector<int> keysDown(const std::string& line) {
+    const std::string key = "\"keysDown\":[";
+    const size_t at = line.find(key);
+    std::vector<int> codes;
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no keysDown in " << line;
+        return codes;
+    }
+    std::istringstream list(line.substr(at + key.size(), line.find(']', at) - at - key.size()));
+    std::string code;
+    while (std::getline(list, code, ',')) codes.push_back(std::atoi(code.c_str()));
+    return codes;
+}
+
+// One scripted controller input and what the game shows the frame it arrives.
+struct PadStep {
+    int frame;            // frame of the script line
+    const char* line;     // "down pad:..." or "up pad:..."
+    std::vector<int> keys;  // game key codes down in that frame
+    int mode;             // game mode after that frame
+};
+
+class PadRun : public HeadlessRun {
+protected:
+    // Writes the steps as an input script, runs the game and checks each step's frame.
+    void runSteps(const std::vector<PadStep>& steps, int frames) {
+        // The hero scene and a first level, for the steps that start one.
+        const char* bundled = std::getenv("PIRKEL_DATA_DIR");
+        const char* level = std::getenv("PIRKEL_TEST_LEVEL");
+        ASSERT_TRUE(bundled != nullptr && level != nullptr) << "run through ctest";
+        using Link = std::pair<std::string, std::string>;  // (file, its name in the data folder)
+        for (const Link& link : {Link{std::string(bundled) + "/pirkel.exp", "pirkel.exp"}, Link{level, "level1.exp"}}) {
+            std::filesystem::remove(root.path() + "/" + link.second);
+            std::filesystem::create_symlink(link.first, root.path() + "/" + link.second);
+        }
+        std::ostringstream script;
+        for (const PadStep& s : steps) script << s.frame << " " << s.line << "\n";
+        writeFile("pad.txt", script.str());
+        int status = -1;
+        const auto lines = runGame("--frames " + std::to_string(frames) + " --dt 0.02 --input " + root.path() + "/pad.txt",
+                                   &status);
+        ASSERT_EQ(status, 0) << testing_support::readFileText(root.path() + "/stderr.txt");
+        ASSERT_EQ(lines.size(), static_cast<size_t>(frames));
+        for (const PadStep& s : steps) {
+            SCOPED_TRACE(std::to_string(s.frame) + " " + s.line);
+            EXPECT_EQ(keysDown(lines[s.frame]), s.keys);
+            EXPECT_EQ(field(lines[s.frame], "mode"), s.mode);
+        }
+    }
+};
+
+// A virtual controller plugged in for the run drives the menus and level play
+// through the keyboard path: each input shows as its key in the trace, in the
+// frame it is scripted for, and the game acts on it as on that key.
+TEST_F(PadRun, ControllerDrivesMenusAndLevelPlayThroughTheKeys) {
+    runSteps({
+                 {10, "down pad:dpdown", {129}, kModeMainMenu},       // Down: to the settings item
+                 {12, "up pad:dpdown", {}, kModeMainMenu},
+                 {14, "down pad:start", {13}, kModeSettings},         // Enter
+                 {16, "up pad:start", {}, kModeSettings},
+                 {18, "down pad:back", {27}, kModeSettings},          // Escape: no game in progress, stays
+                 {20, "up pad:back", {}, kModeSettings},
+                 {22, "down pad:lstick-down", {129}, kModeSettings},  // the stick moves as the D-pad
+                 {24, "up pad:lstick-down", {}, kModeSettings},
+                 {26, "down pad:lstick-down", {129}, kModeSettings},  // to VISSZA
+                 {28, "up pad:lstick-down", {}, kModeSettings},
+                 {30, "down pad:start", {13}, kModeMainMenu},
+                 {32, "up pad:start", {}, kModeMainMenu},
+                 {34, "down pad:dpup", {128}, kModeMainMenu},         // back to the first item
+                 {36, "up pad:dpup", {}, kModeMainMenu},
+                 {38, "down pad:start", {13}, kModeLevelChoice},      // new game
+                 {40, "up pad:start", {}, kModeLevelChoice},
+                 {42, "down pad:start", {13}, kModeLevelPlay},        // the first level
+                 {44, "up pad:start", {}, kModeLevelPlay},
+                 {50, "down pad:a", {128}, kModeLevelPlay},           // jump
+                 {51, "down pad:rightshoulder", {128, 134}, kModeLevelPlay},  // and run
+                 {52, "down pad:b", {128, 132, 134}, kModeLevelPlay},        // pick up
+                 {53, "up pad:a", {132, 134}, kModeLevelPlay},
+                 {54, "up pad:b", {134}, kModeLevelPlay},
+                 {55, "up pad:rightshoulder", {}, kModeLevelPlay},
+                 {56, "down pad:x", {133}, kModeLevelPlay},           // saw
+                 {57, "up pad:x", {}, kModeLevelPlay},
+                 {58, "down pad:y", {32}, kModeLevelPlay},            // switch
+                 {59, "up pad:y", {}, kModeLevelPlay},
+                 {60, "down pad:leftshoulder", {8}, kModeLevelPlay},  // back to the checkpoint
+                 {61, "up pad:leftshoulder", {}, kModeLevelPlay},
+                 {62, "down pad:dpleft", {130}, kModeLevelPlay},
+                 {63, "down pad:lstick-right", {130, 131}, kModeLevelPlay},
+                 {64, "up pad:dpleft", {131}, kModeLevelPlay},
+                 {65, "up pad:lstick-right", {}, kModeLevelPlay},
+                 {66, "down pad:righttrigger", {134}, kModeLevelPlay},
+                 {67, "up pad:righttrigger", {}, kModeLevelPlay},
+                 {70, "down pad:back", {27}, kModeInGameMenu},        // Escape pauses
+                 {72, "up pad:back", {}, kModeInGameMenu},
+             },
+             80);
+}
+
+// The player's mapping file beside the registry replaces inputs of the
+// default layout; a broken one is reported, naming the file and the line, and
+// the whole default layout is used.
+TEST_F(PadRun, MappingFileIsUsedAndABrokenOneReported) {
+    const struct {
+        const char* file;     // gamepad.txt, or nullptr for none
+        int keyOfA;           // what the south button presses
+        int keyOfStart;       // what Start presses
+        const char* message;  // expected on standard error, or nullptr for no message box
+    } cases[] = {
+        {nullptr, 128, 13, nullptr},
+        {"# jump on the shoulder\na Space\nleftshoulder Up\n", 32, 13, nullptr},
+        {"a Space\nstart Jump\n", 128, 13,
+         "[msgbox] ERROR: Gamepad mapping file ${ROOT}/gamepad.txt: line 2: unknown key 'Jump'\\nThe default gamepad "
+         "mapping is used."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        std::remove((root.path() + "/gamepad.txt").c_str());
+        if (c.file != nullptr) writeFile("gamepad.txt", c.file);
+        runSteps({{5, "down pad:a", {c.keyOfA}, kModeMainMenu},
+                  {6, "up pad:a", {}, kModeMainMenu},
+                  {7, "down pad:start", {c.keyOfStart}, kModeLevelChoice}},
+                 8);
+        const std::string errors = testing_support::readFileText(root.path() + "/stderr.txt");
+        if (c.message == nullptr) {
+            EXPECT_EQ(errors.find("Gamepad mapping"), std::string::npos) << errors;
+        } else {
+            std::string message = c.message;
+            message.replace(message.find("${ROOT}"), 7, root.path());
+            EXPECT_NE(errors.find(message), std::string::npos) << errors;
+        }
+    }
+}
+
+TEST_F(HeadlessRun, UnknownPadButtonInTheScriptIsRefused) {
+    writeFile("bad.txt", "3 down pad:turbo\n");
+    int status = 0;
+    runGame("--frames 3 --dt 0.016 --input " + root.path() + "/bad.txt", &status);
+    EXPECT_NE(status, 0);
+    const std::string errors = testing_support::readFileText(root.path() + "/stderr.txt");
+    EXPECT_NE(errors.find("line 1: unknown gamepad button 'pad:turbo'"), std::string::npos) << errors;
 }
 
 }  // namespace

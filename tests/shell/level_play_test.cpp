@@ -1,6 +1,6 @@
 // Level play in the running game: the level scene's frame result leads to the
-// next level, the outro or the game-over screen, and the trace shows the
-// scene's values while a level plays.
+// outro or the game-over screen, and the trace shows the scene's values while
+// a level plays.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,16 +41,10 @@ protected:
     }
 };
 
-TEST_F(LevelPlay, SceneResultsLeadToTheNextLevelTheOutroOrGameOver) {
+// The next level is the level session's (level_session_test.cpp).
+TEST_F(LevelPlay, SceneResultsLeadToTheOutroOrGameOver) {
     enterLevelPlay(0, 100.0f);
     EXPECT_EQ(game->lastSceneResult, 0);
-    EXPECT_EQ(game->mode, kModeLevelPlay);
-
-    game->levelScene->hero->variables.set("x", 960.0f);
-    run(1, 0.02f);
-    EXPECT_EQ(game->lastSceneResult, 0) << "the next level tears the finished one down";
-    EXPECT_EQ(game->levelScene, nullptr);
-    EXPECT_EQ(game->levelIndex, 1);
     EXPECT_EQ(game->mode, kModeLevelPlay);
 
     enterLevelPlay(2, 999.0f);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <memory>
 #include <string>
 
@@ -39,6 +41,19 @@ protected:
     void press(const char* key) { device().pushKey(platform::scanCodeFromName(key), true); }
     void release(const char* key) { device().pushKey(platform::scanCodeFromName(key), false); }
 
+    // Sends the window a focus change as the host would, and lets the window
+    // layer turn it into its message and dispatch it, as the main loop does.
+    void changeFocus(bool gained) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        platform::Window& window = renderer->window;
+        window.pumpEvents();
+        platform::WindowMessage message;
+        while (window.takeMessage(message)) window.dispatch(message);
+    }
+
     // Runs `count` frames of `dt` seconds; true when the game asked to end.
     bool run(int count, float dt) {
         for (int i = 0; i < count; ++i) {
@@ -51,4 +66,51 @@ protected:
     TempSystemRoot root;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<Game> game;
+};
+
+// A temporary data folder in which a level can start: every file of the
+// bundled data but its levels (PIRKEL_DATA_DIR, with the hero scene
+// "pirkel.exp") linked in,
+// and, when asked, the scene compiler's test level (PIRKEL_TEST_LEVEL) as
+// "level1.exp" to "level3.exp". Tests write their own levels beside them.
+class LevelDataFolder : public testing_support::TempFolder {
+public:
+    explicit LevelDataFolder(bool withTestLevels = false) : TempFolder("pirkel-levels") {
+        namespace fs = std::filesystem;
+        const char* bundled = std::getenv("PIRKEL_DATA_DIR");
+        const char* level = std::getenv("PIRKEL_TEST_LEVEL");
+        if (bundled == nullptr || (withTestLevels && level == nullptr)) return;
+        for (const auto& entry : fs::directory_iterator(bundled)) {
+            // The bundled levels stay out: the tests choose their own.
+            const std::string name = entry.path().filename().string();
+            if (name == "level1.exp" || name == "level2.exp" || name == "level3.exp") continue;
+            fs::create_symlink(entry.path(), fs::path(path()) / name);
+        }
+        if (withTestLevels) {
+            for (const char* name : {"level1.exp", "level2.exp", "level3.exp"}) {
+                fs::create_symlink(level, fs::path(path()) / name);
+            }
+        }
+        ok_ = true;
+    }
+    // False when the environment lacks the data (the test was not run by ctest).
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// Makes a folder the working folder (where the game reads its data files)
+// while the object lives.
+class ScopedWorkingFolder {
+public:
+    explicit ScopedWorkingFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedWorkingFolder() { std::filesystem::current_path(previous_); }
+    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
 };

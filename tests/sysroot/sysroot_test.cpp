@@ -275,8 +275,10 @@ TEST_F(SysrootTest, AttributesFollowRenamesAndFallBackToTheTable) {
     EXPECT_EQ(root->getAttributes("C:\\link"), kAttrHidden);
     EXPECT_EQ(root->getAttributes("C:\\b.txt"), kAttrHidden | kAttrSystem) << "the link's target keeps its own";
     EXPECT_TRUE(fs::exists(host("attributes.tab")));
+    // A second name keeps the old link's inode in use, so the new link gets
+    // another one even while other programs create and delete files.
+    ASSERT_EQ(::link(host("C:/link").c_str(), host("C:/held").c_str()), 0);
     fs::remove(host("C:/link"));
-    writeText(host("C:/pad"), "");  // take the old inode out of reach
     fs::create_symlink("b.txt", host("C:/link"));
     EXPECT_EQ(root->getAttributes("C:\\link"), kAttrArchive) << "a new link starts fresh";
     ASSERT_TRUE(root->setAttributes("C:\\link", kAttrReadOnly | kAttrArchive));

@@ -88,6 +88,57 @@ TEST_F(ToolsTest, SysregReadsWritesAndDeletes) {
     }
 }
 
+// REG_DWORD data is decimal unless it starts with "0x": leading zeros do
+// not make it octal, and nothing but digits is taken.
+TEST_F(ToolsTest, SysregDwordDataIsDecimalUnlessHex) {
+    struct Case {
+        const char* data;
+        const char* shown;  // query output, nullptr when refused
+    } cases[] = {
+        {"010", "0xa"},           {"0x10", "0x10"},        {"0X1f", "0x1f"},        {"4294967295", "0xffffffff"},
+        {"0", "0x0"},             {"0777", "0x309"},       {"0x", nullptr},         {"-1", nullptr},
+        {"+5", nullptr},          {"4294967296", nullptr}, {"0x100000000", nullptr}, {"08", "0x8"},
+        {"' 5'", nullptr},        {"0x-5", nullptr},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = run(std::string("sysreg add 'HKCU\\Software\\Pirkel' /v n /t REG_DWORD /d ") + c.data + " /f");
+        if (!c.shown) {
+            EXPECT_EQ(r.code, 1) << c.data << "\n" << r.out;
+            continue;
+        }
+        ASSERT_EQ(r.code, 0) << c.data << "\n" << r.out;
+        r = run("sysreg query 'HKCU\\Software\\Pirkel' /v n");
+        EXPECT_EQ(r.out, std::string("\nHKEY_CURRENT_USER\\Software\\Pirkel\n    n    REG_DWORD    ") + c.shown + "\n")
+            << c.data;
+    }
+}
+
+// Every program and tool answers --help with its usage on standard output
+// and exit code 0, without opening a window or touching its files.
+TEST_F(ToolsTest, EveryProgramAnswersHelp) {
+    const char* programs[] = {"pirkel", "pirkel_setup", "sysreg", "sysroot", "nvini", "nvarchive", "datapack",
+                              "scene-info", "scene-view", "scenec", "artgen", "fontgen", "soundgen", "musicgen",
+                              "Narvi", "UnNarvi"};
+    for (const char* program : programs) {
+        const std::string path = binDir + "/" + program;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        const std::string command = "env -u DISPLAY PIRKEL_SYSTEM_ROOT='" + dir + "/help-root' " + path +
+                                    " --help 2>/dev/null";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << " exit " << status;
+        EXPECT_TRUE(out.rfind("usage: ", 0) == 0 || out.rfind("Usage: ", 0) == 0) << program << ":\n" << out;
+        EXPECT_NE(out.find(program), std::string::npos) << program << ":\n" << out;
+        EXPECT_FALSE(fs::exists(dir + "/help-root")) << program << " made a system root";
+        EXPECT_FALSE(fs::exists("--help")) << program << " took --help for a file name";
+    }
+}
+
 TEST_F(ToolsTest, SysrootCreatesRestartsAndRefusesMachineKeysToUsers) {
     ToolRun r = run("sysroot create --version 95 --admin no");
     ASSERT_EQ(r.code, 0) << r.out;

@@ -5,16 +5,17 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/usage.h"
+
 #include "tools/artgen/draw.h"
 #include "tools/artgen/hero.h"
 #include "tools/artgen/pictures.h"
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: artgen FONT.ttf OUTDIR [PREVIEWDIR]\n       artgen --hero OUTDIR\n";
+  if (tools::asksForHelp(argc, argv)) return tools::printUsage(usage, true);
   if (argc == 3 && std::string(argv[1]) == "--hero") return artgen::writeHeroFrames(argv[2]) ? 0 : 1;
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: artgen FONT.ttf OUTDIR [PREVIEWDIR]\n       artgen --hero OUTDIR\n");
-    return 2;
-  }
+  if (argc < 3) return tools::printUsage(usage, false);
   artgen::setTextFont(argv[1]);
   const std::string outDir = argv[2];
   for (const artgen::Picture& p : artgen::allPictures()) {

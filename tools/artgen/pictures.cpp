@@ -21,13 +21,57 @@ void meadowGround(cairo_t* cr, double w, double h, double groundY, Rgb c, unsign
   drawGrassBlades(cr, -10, w + 10, groundY + 4, 22, c, seed);
 }
 
-void flowers(cairo_t* cr, double w, double y0, double y1, int count, unsigned seed, double size) {
+void flowersBetween(cairo_t* cr, double x0, double x1, double y0, double y1, int count, unsigned seed,
+                    double size) {
   Scatter rnd(seed);
   const Rgb colours[3] = {pal::white, Rgb{1.0, 0.78, 0.85}, Rgb{1.0, 0.9, 0.55}};
   for (int i = 0; i < count; ++i) {
-    const double x = rnd.next() * w, y = y0 + rnd.next() * (y1 - y0);
+    const double x = x0 + rnd.next() * (x1 - x0), y = y0 + rnd.next() * (y1 - y0);
     drawDaisy(cr, x, y, size * (0.7 + 0.5 * rnd.next()), colours[i % 3]);
   }
+}
+
+void flowers(cairo_t* cr, double w, double y0, double y1, int count, unsigned seed, double size) {
+  flowersBetween(cr, 0, w, y0, y1, count, seed, size);
+}
+
+// A calm, evenly lit area behind a column of text: a rectangle of soft light
+// whose edges fade out over `feather` units. Dimmed menu items (40 % grey at
+// 40 % opacity) read as darker letters on it, where on the night sky or the
+// dark grass they would all but vanish.
+void lightPatch(cairo_t* cr, double x0, double y0, double x1, double y1, double feather, Rgb c, double alpha) {
+  cairo_pattern_t* across = cairo_pattern_create_linear(x0 - feather, 0, x1 + feather, 0);
+  const double spanX = x1 - x0 + 2 * feather;
+  cairo_pattern_add_color_stop_rgba(across, 0, c.r, c.g, c.b, 0);
+  cairo_pattern_add_color_stop_rgba(across, feather / spanX, c.r, c.g, c.b, alpha);
+  cairo_pattern_add_color_stop_rgba(across, 1 - feather / spanX, c.r, c.g, c.b, alpha);
+  cairo_pattern_add_color_stop_rgba(across, 1, c.r, c.g, c.b, 0);
+  cairo_pattern_t* down = cairo_pattern_create_linear(0, y0 - feather, 0, y1 + feather);
+  const double spanY = y1 - y0 + 2 * feather;
+  cairo_pattern_add_color_stop_rgba(down, 0, 0, 0, 0, 0);
+  cairo_pattern_add_color_stop_rgba(down, feather / spanY, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(down, 1 - feather / spanY, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(down, 1, 0, 0, 0, 0);
+  cairo_set_source(cr, across);
+  cairo_mask(cr, down);
+  cairo_pattern_destroy(down);
+  cairo_pattern_destroy(across);
+}
+
+// The same calm light in an ellipse: even out to `plateau` of the radii, then fading to nothing.
+void lightEllipse(cairo_t* cr, double cx, double cy, double rx, double ry, double plateau, Rgb c, double alpha) {
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, alpha);
+  cairo_pattern_add_color_stop_rgba(p, plateau, c.r, c.g, c.b, alpha);
+  cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+  cairo_set_source(cr, p);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+  cairo_restore(cr);
 }
 
 // A row of small ants walking right, each a little out of step.
@@ -185,18 +229,6 @@ void menuBackground(Canvas& c) {
   cairo_set_source(cr, sky);
   cairo_fill(cr);
   cairo_pattern_destroy(sky);
-  // A soft shade behind the menu items keeps even the dimmed ones readable.
-  cairo_save(cr);
-  cairo_translate(cr, 260, 270);
-  cairo_scale(cr, 380, 260);
-  cairo_pattern_t* shade = cairo_pattern_create_radial(0, 0, 0.2, 0, 0, 1);
-  cairo_pattern_add_color_stop_rgba(shade, 0, 0.05, 0.03, 0.08, 0.55);
-  cairo_pattern_add_color_stop_rgba(shade, 1, 0.05, 0.03, 0.08, 0);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-  cairo_set_source(cr, shade);
-  cairo_fill(cr);
-  cairo_pattern_destroy(shade);
-  cairo_restore(cr);
   drawStars(cr, w, 300, 70, 7, 0.9);
   glow(cr, 650, 430, 260, Rgb{1.0, 0.75, 0.4}, 0.55);
   cairo_arc(cr, 650, 430, 70, 0, 2 * kPi);
@@ -233,7 +265,15 @@ void menuBackground(Canvas& c) {
     setColour(cr, Rgb{1.0, 1.0, 0.8});
     cairo_fill(cr);
   }
-  flowers(cr, w, 560, 595, 12, 5, 10);
+  flowersBetween(cr, 560, w, 560, 595, 6, 5, 10);
+  // Moonlight over the column where every menu lists its items (x 50 to about
+  // 560, y 50 to 582), so that the dimmed items stay legible.
+  lightPatch(cr, 0, 50, 470, 640, 90, Rgb{0.52, 0.60, 0.92}, 0.72);
+  // The moon the light comes from, above the column.
+  glow(cr, 470, 36, 60, Rgb{0.85, 0.90, 1.0}, 0.6);
+  cairo_arc(cr, 470, 36, 18, 0, 2 * kPi);
+  setColour(cr, Rgb{0.95, 0.96, 1.0});
+  cairo_fill(cr);
   drawCentredText(cr, "PIRKEL", 665, 88, 60, pal::gold, pal::ink, 6);
 }
 
@@ -247,6 +287,9 @@ void creditsBackground(Canvas& c) {
   drawHills(cr, w, 520, 16, 0.3, Rgb{0.16, 0.12, 0.14});
   for (int i = 0; i < 5; ++i) drawFlag(cr, 80 + i * 170, 548 - (i % 2) * 6, 0.6, Rgb{0.55, 0.35, 0.25});
   antLine(cr, 40, 780, 560, 0.32, true, Rgb{0.35, 0.22, 0.20});
+  // The credit lines pass through the middle of the screen (fading in below
+  // y 500 and out above y 100): a calm moonlit band there keeps the dimmed ones legible.
+  lightEllipse(cr, w / 2, 290, 560, 300, 0.62, Rgb{0.52, 0.56, 0.88}, 0.75);
 }
 
 // A level's view, framed like a small painting.
@@ -481,7 +524,8 @@ void loadingPicture(Canvas& c) {
   a.bag = true;
   a.mood = 0;
   drawAnt(cr, 170, 398, 1.35, a);
-  flowers(cr, w, 460, 500, 4, 61, 9);
+  // Daisies in the grass between the path and the text band, clear of both.
+  flowersBetween(cr, 300, 500, 410, 436, 4, 61, 9);
   // A calm dark band under the picture for the game's loading text.
   cairo_rectangle(cr, 0, 448, w, h - 448);
   setColour(cr, Rgb{0.25, 0.15, 0.12}, 0.72);

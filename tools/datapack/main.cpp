@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "game/render/data_pack.h"
+#include "tools/common/usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: datapack create PACK FILE...\n"
-                 "       datapack list PACK\n"
-                 "       datapack extract PACK NAME OUT\n");
-    return 2;
+int usage(bool requested = false) {
+    return tools::printUsage(
+        "usage: datapack create PACK FILE...\n"
+        "       datapack list PACK\n"
+        "       datapack extract PACK NAME OUT\n",
+        requested);
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -99,6 +100,7 @@ int extract(const std::string& pack, const std::string& name, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::asksForHelp(argc, argv)) return usage(true);
     if (argc < 3) return usage();
     const std::string command = argv[1];
     if (command == "create") return create(argv[2], argc - 3, argv + 3);

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/usage.h"
+
 #include "tools/artgen/image_out.h"
 #include "tools/fontgen/glyph_grid.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: fontgen FONT.ttf OUTDIR [PREVIEWDIR]\n");
-    return 2;
-  }
+  const char* usage = "usage: fontgen FONT.ttf OUTDIR [PREVIEWDIR]\n";
+  if (tools::asksForHelp(argc, argv)) return tools::printUsage(usage, true);
+  if (argc < 3) return tools::printUsage(usage, false);
   const std::string outDir = argv[2];
   std::string error;
   const artgen::Image glyphs = fontgen::renderGlyphGrid(argv[1], 512, error);

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "tools/artgen/image_out.h"
+#include "tools/common/usage.h"
 #include "tools/musicgen/ogg_out.h"
 #include "tools/musicgen/score.h"
 #include "tools/musicgen/synth.h"
 #include "tools/soundgen/wave_out.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--wav")) {
-    std::fprintf(stderr, "usage: musicgen SCORE OUT.ogg [--wav OUT.wav]\n");
-    return 2;
-  }
+  const char* usage = "usage: musicgen SCORE OUT.ogg [--wav OUT.wav]\n";
+  if (tools::asksForHelp(argc, argv)) return tools::printUsage(usage, true);
+  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--wav")) return tools::printUsage(usage, false);
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "musicgen: cannot read %s\n", argv[1]);

@@ -1,6 +1,7 @@
 #include "tools/musicgen/synth.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdint>
 
@@ -88,6 +89,19 @@ std::vector<float> pluck(double freq, double held, double rate, Noise& noise, do
   return out;
 }
 
+// The pitched instruments, named once per note so that the sample loop below
+// branches on a number rather than comparing names.
+enum class Timbre { Other, Flute, Ocarina, Marimba, Bell, Pad, Strings, Brass, Bass };
+
+Timbre timbreOf(const std::string& inst) {
+  static const std::pair<const char*, Timbre> kNames[] = {
+      {"flute", Timbre::Flute}, {"ocarina", Timbre::Ocarina}, {"marimba", Timbre::Marimba}, {"bell", Timbre::Bell},
+      {"pad", Timbre::Pad},     {"strings", Timbre::Strings}, {"brass", Timbre::Brass},     {"bass", Timbre::Bass}};
+  for (const auto& [name, timbre] : kNames)
+    if (inst == name) return timbre;
+  return Timbre::Other;
+}
+
 std::vector<float> renderPitched(const std::string& inst, double freq, double held, double rate, Noise& noise) {
   if (inst == "pluck") return pluck(freq, held, rate, noise, 0.2, 0.996);
   if (inst == "harpsi") {
@@ -96,13 +110,15 @@ std::vector<float> renderPitched(const std::string& inst, double freq, double he
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) a[i] = 0.7f * a[i] + 0.35f * b[i];
     return a;
   }
+  const Timbre timbre = timbreOf(inst);
+  const bool windy = timbre == Timbre::Flute || timbre == Timbre::Ocarina;
   double release = 0.1, length = held;
-  if (inst == "marimba") length = std::min(held + 0.6, 1.6);
-  else if (inst == "bell") length = std::min(held + 1.8, 3.0);
-  else if (inst == "pad") release = 0.7;
-  else if (inst == "strings") release = 0.35;
-  else if (inst == "flute" || inst == "ocarina") release = 0.12;
-  else if (inst == "bass") release = 0.06;
+  if (timbre == Timbre::Marimba) length = std::min(held + 0.6, 1.6);
+  else if (timbre == Timbre::Bell) length = std::min(held + 1.8, 3.0);
+  else if (timbre == Timbre::Pad) release = 0.7;
+  else if (timbre == Timbre::Strings) release = 0.35;
+  else if (windy) release = 0.12;
+  else if (timbre == Timbre::Bass) release = 0.06;
   const size_t n = static_cast<size_t>((length + release) * rate);
   std::vector<float> out(n);
   Saw s1, s2, s3;
@@ -111,35 +127,35 @@ std::vector<float> renderPitched(const std::string& inst, double freq, double he
   for (size_t i = 0; i < n; ++i) {
     const double t = i / rate;
     double v = 0;
-    if (inst == "flute" || inst == "ocarina") {
+    if (windy) {
       const double vib = 1.0 + 0.005 * std::sin(kTau * 5.2 * t) * std::min(1.0, std::max(0.0, t - 0.15) / 0.3);
       ph += kTau * freq * vib / rate;
-      v = inst == "flute" ? std::sin(ph) + 0.22 * std::sin(2 * ph) + 0.07 * std::sin(3 * ph)
+      v = timbre == Timbre::Flute ? std::sin(ph) + 0.22 * std::sin(2 * ph) + 0.07 * std::sin(3 * ph)
                           : std::sin(ph) + 0.12 * std::sin(3 * ph) + 0.04 * std::sin(5 * ph);
       v += 0.03 * lp.lowpass(noise.next(), 3000, rate);  // breath
-      v *= arEnvelope(t, held, inst == "flute" ? 0.05 : 0.02, release);
-    } else if (inst == "marimba") {
+      v *= arEnvelope(t, held, timbre == Timbre::Flute ? 0.05 : 0.02, release);
+    } else if (timbre == Timbre::Marimba) {
       ph += kTau * freq / rate;
       v = (std::sin(ph) + 0.3 * std::sin(3.93 * ph) * std::exp(-t * 18) + 0.1 * std::sin(9.2 * ph) * std::exp(-t * 40)) *
           std::exp(-t * 3.2) * std::min(1.0, t / 0.002);
       if (t > length) v *= std::max(0.0, 1.0 - (t - length) / release);
-    } else if (inst == "bell") {
+    } else if (timbre == Timbre::Bell) {
       ph += kTau * freq / rate;
       ph2 += kTau * freq * 4.0 / rate;
       v = std::sin(ph + 1.4 * std::exp(-t * 5) * std::sin(ph2)) * std::exp(-t * 2.2) * std::min(1.0, t / 0.003);
       if (t > length) v *= std::max(0.0, 1.0 - (t - length) / release);
-    } else if (inst == "pad") {
+    } else if (timbre == Timbre::Pad) {
       const double raw = s1.next(freq * 0.996, rate) + s2.next(freq * 1.004, rate) + 0.6 * s3.next(freq * 0.5, rate);
       v = 0.45 * lp2.lowpass(lp.lowpass(raw, 1400, rate), 1400, rate) * arEnvelope(t, held, 0.35, release);
-    } else if (inst == "strings") {
+    } else if (timbre == Timbre::Strings) {
       const double vib = 1.0 + 0.004 * std::sin(kTau * 5.5 * t);
       const double raw = s1.next(freq * vib * 0.998, rate) + s2.next(freq * vib * 1.002, rate);
       v = 0.55 * lp2.lowpass(lp.lowpass(raw, 2600, rate), 3200, rate) * arEnvelope(t, held, 0.12, release);
-    } else if (inst == "brass") {
+    } else if (timbre == Timbre::Brass) {
       const double cutoff = 500 + 2600 * std::min(1.0, t / 0.07) * (0.7 + 0.3 * std::exp(-t * 3));
       const double raw = s1.next(freq, rate) + 0.5 * s2.next(freq * 1.003, rate);
       v = 0.6 * lp2.lowpass(lp.lowpass(raw, cutoff, rate), cutoff * 1.5, rate) * arEnvelope(t, held, 0.03, release);
-    } else if (inst == "bass") {
+    } else if (timbre == Timbre::Bass) {
       ph += kTau * freq / rate;
       const double tri = 2.0 / 3.14159265 * std::asin(std::sin(ph));
       v = (0.7 * std::sin(ph) + 0.5 * tri) * (0.75 + 0.25 * std::exp(-t * 8)) * arEnvelope(t, held, 0.006, release);

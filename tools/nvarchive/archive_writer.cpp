@@ -208,6 +208,19 @@ bool CreateArchiveFromFolder(const std::string& hostFolder, const std::string& a
 
 bool AppendArchive(const std::string& program, const std::string& archive, const std::string& out,
                    std::string& error) {
+    // Opening the output truncates it, so an output that is one of the inputs
+    // (by any name: a link, a hard link) would destroy what it is made of.
+    struct stat outStat;
+    if (::stat(out.c_str(), &outStat) == 0) {
+        for (const std::string& part : {program, archive}) {
+            struct stat partStat;
+            if (::stat(part.c_str(), &partStat) == 0 && partStat.st_dev == outStat.st_dev &&
+                partStat.st_ino == outStat.st_ino) {
+                error = "The output " + out + " is the input " + part;
+                return false;
+            }
+        }
+    }
     std::FILE* out_ = std::fopen(out.c_str(), "wb");
     if (!out_) {
         error = "Cannot create " + out;

@@ -9,21 +9,23 @@
 // exactly as the installer reads its own file.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "installer/Unpack.h"
 #include "installer_common/nvStrUtils.h"
+#include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "tools/common/usage.h"
 #include "tools/nvarchive/archive_writer.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: nvarchive create OUT DIR | list ARCHIVE | extract ARCHIVE DIR | "
-                 "append PROGRAM ARCHIVE OUT\n");
-    return 2;
+int usage(bool requested = false) {
+    return tools::printUsage(
+        "usage: nvarchive create OUT DIR | list ARCHIVE | extract ARCHIVE DIR | append PROGRAM ARCHIVE OUT\n",
+        requested);
 }
 
 std::string utf8(const std::string& ansi) { return platform::codePageToUtf8(ansi, 1252); }
@@ -54,13 +56,22 @@ int list(const std::string& file) {
 
 int extract(const std::string& file, const std::string& folder) {
     TArchive archive(file);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) return fail("Cannot open folder " + folder);
+    const std::string base = resolved;
+    std::free(resolved);
     while (!archive.Eof) {
         const std::string name = archive.Name;
         bool good = IsSafeEntryName(name);
         if (good) {
             std::string relative = utf8(name);
             std::replace(relative.begin(), relative.end(), '\\', '/');
-            const std::string dest = folder + "/" + relative;
+            const std::string dest = base + "/" + relative;
+            // A link already in the folder must not carry the entry elsewhere.
+            if (!platform::changeStaysBelow(dest, base, false)) {
+                return fail(ReplaceFirstS("Can't extract file \"%s\": its folder leads outside the destination.",
+                                          name));
+            }
             const size_t slash = dest.find_last_of('/');
             good = HostForceDirectories(dest.substr(0, slash)) && archive.Extract(false, dest, nullptr);
         }
@@ -72,6 +83,7 @@ int extract(const std::string& file, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::asksForHelp(argc, argv)) return usage(true);
     if (argc < 2) return usage();
     const std::string command = argv[1];
     try {

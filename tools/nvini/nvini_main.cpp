@@ -15,15 +15,16 @@
 #include <vector>
 
 #include "installer_common/nvIniFile.h"
+#include "tools/common/usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: nvini [--keep-quotes] FILE get SECTION KEY [DEFAULT] | get-int SECTION KEY [DEFAULT] |\n"
-                 "       get-bool SECTION KEY [DEFAULT] | sections | section SECTION | section-values SECTION |\n"
-                 "       set SECTION KEY VALUE | delete SECTION KEY | erase SECTION\n");
-    return 2;
+int usage(bool requested = false) {
+    return tools::printUsage(
+        "usage: nvini [--keep-quotes] [--preserve] FILE get SECTION KEY [DEFAULT] | get-int SECTION KEY [DEFAULT] |\n"
+        "       get-bool SECTION KEY [DEFAULT] | sections | section SECTION | section-values SECTION |\n"
+        "       set SECTION KEY VALUE | delete SECTION KEY | erase SECTION\n",
+        requested);
 }
 
 void printLines(const TStrings& lines) {
@@ -72,9 +73,13 @@ int run(const std::string& file, const std::vector<std::string>& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::asksForHelp(argc, argv)) return usage(true);
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "--keep-quotes") {
-        IniSetKeepQuotes(true);
+    // --preserve keeps every line of the file that is not written or
+    // deleted byte for byte, as the installer changes the user's files.
+    while (!args.empty() && (args[0] == "--keep-quotes" || args[0] == "--preserve")) {
+        if (args[0] == "--keep-quotes") IniSetKeepQuotes(true);
+        else IniSetPreserving(true);
         args.erase(args.begin());
     }
     if (args.size() < 2) return usage();

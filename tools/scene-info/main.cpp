@@ -190,8 +190,8 @@ void state(Json& j, const game::FigureState& s) {
             j.integer(a.lastFrame);
             j.key("frames");
             j.open('[');
-            for (size_t i = 0; i < a.frames.size(); ++i) {
-                j.integer(a.frames[i]);
+            for (size_t i = 0; i < a.frameCount(); ++i) {
+                j.integer(a.frame(i));
             }
             j.close(']');
             break;
@@ -369,10 +369,7 @@ void sceneJson(Json& j, const game::Scene& s, const game::CountingSceneResources
         j.integer(t.height);
         j.key("filledSlots");
         j.open('[');
-        for (size_t k = 0; k < t.slots.size(); ++k) {
-            if (t.slots[k] < 0) continue;
-            j.integer(static_cast<long long>(k));
-        }
+        for (const game::TextureSlot& filled : t.filled) j.integer(static_cast<long long>(filled.slot));
         j.close(']');
         j.close('}');
     }

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "tools/artgen/image_out.h"
+#include "tools/common/usage.h"
 #include "tools/soundgen/effects.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: soundgen OUTDIR\n");
-    return 2;
-  }
+  const char* usage = "usage: soundgen OUTDIR\n";
+  if (tools::asksForHelp(argc, argv)) return tools::printUsage(usage, true);
+  if (argc != 2) return tools::printUsage(usage, false);
   for (const soundgen::NamedSound& s : soundgen::menuSounds())
     if (!artgen::writeFile(std::string(argv[1]) + "/" + s.name, soundgen::encodeWave(s.sound))) return 1;
   return 0;

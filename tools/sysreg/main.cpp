@@ -21,6 +21,7 @@
 
 #include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "tools/common/usage.h"
 
 using namespace platform;
 
@@ -109,11 +110,13 @@ bool parseData(const Options& o, int codePage, RegValue& value, std::string& err
         return true;
     }
     if (o.type == "REG_DWORD") {
-        const char* text = data.c_str();
+        // Decimal unless "0x" says hexadecimal: a leading zero is no octal mark.
+        const bool hex = data.size() > 2 && data[0] == '0' && (data[1] == 'x' || data[1] == 'X');
+        const char* text = data.c_str() + (hex ? 2 : 0);
         char* end = nullptr;
         errno = 0;
-        unsigned long long n = std::strtoull(text, &end, 0);
-        if (data.empty() || *end != '\0' || errno != 0 || n > 0xFFFFFFFFull || data[0] == '-') {
+        unsigned long long n = std::strtoull(text, &end, hex ? 16 : 10);
+        if (!std::isxdigit(static_cast<unsigned char>(text[0])) || *end != '\0' || errno != 0 || n > 0xFFFFFFFFull) {
             error = "Invalid syntax. The data of a REG_DWORD must be a number from 0 to 0xFFFFFFFF.";
             return false;
         }
@@ -151,17 +154,22 @@ bool parseData(const Options& o, int codePage, RegValue& value, std::string& err
     return false;
 }
 
+const char kUsage[] =
+    "Usage: sysreg query KEY [/v NAME | /ve] [/s]\n"
+    "       sysreg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
+    "       sysreg delete KEY [/v NAME | /ve | /va] [/f]\n";
+
 int usage() {
-    return fail(
-        "Invalid syntax.\n"
-        "Usage: sysreg query KEY [/v NAME | /ve] [/s]\n"
-        "       sysreg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
-        "       sysreg delete KEY [/v NAME | /ve | /va] [/f]");
+    std::fputs("ERROR: Invalid syntax.\n", stderr);
+    return tools::printUsage(kUsage, false, 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::asksForHelp(argc, argv) || (argc == 2 && std::strcmp(argv[1], "/?") == 0)) {
+        return tools::printUsage(kUsage, true);
+    }
     if (argc < 3) return usage();
     Options o;
     o.command = argv[1];

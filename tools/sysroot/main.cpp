@@ -5,30 +5,43 @@
 //   sysroot restart     applies delayed moves and deletions, runs RunOnce entries
 //   sysroot info        prints the root's folder, version, rights and folders
 //   sysroot path WINPATH  prints the host path a Windows path maps to
+//   sysroot apps        lists the installed programs of the uninstall key
+//   sysroot uninstall NAME  runs the uninstall string registered for NAME
 //
 // Exit status 0 on success; 1 with "ERROR: ..." on standard error otherwise
 // (for restart: when any recorded step failed; every step is still tried).
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "tools/common/usage.h"
 
 using namespace platform;
 
 namespace {
+
+// The system's uninstall key below HKLM.
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "ERROR: %s\n", message.c_str());
     return 1;
 }
 
+const char kUsage[] =
+    "Usage: sysroot create [--version 95|98|nt4|2000|xp] [--admin yes|no|auto]\n"
+    "       sysroot restart\n"
+    "       sysroot info\n"
+    "       sysroot path WINPATH\n"
+    "       sysroot apps\n"
+    "       sysroot uninstall NAME\n";
+
 int usage() {
-    return fail("Usage: sysroot create [--version 95|98|nt4|2000|xp] [--admin yes|no|auto]\n"
-                "       sysroot restart\n"
-                "       sysroot info\n"
-                "       sysroot path WINPATH");
+    std::fputs("ERROR: ", stderr);
+    return tools::printUsage(kUsage, false, 1);
 }
 
 void printInfo(const SystemRoot& root) {
@@ -57,6 +70,7 @@ void printInfo(const SystemRoot& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::asksForHelp(argc, argv)) return tools::printUsage(kUsage, true);
     if (argc < 2) return usage();
     std::string command = argv[1];
     std::string path = SystemRoot::defaultHostPath();
@@ -100,11 +114,43 @@ int main(int argc, char** argv) {
         std::printf("%s\n", host.c_str());
         return 0;
     }
+    if (command == "uninstall" && argc == 3) {
+        // As the system's software removal function does: the registered
+        // command line runs and its exit code is ours.
+        SystemRoot root(path);
+        if (!root.ok()) return fail(root.error());
+        std::unique_ptr<Registry> registry = root.openRegistry();
+        const std::string name = utf8ToCodePage(argv[2], root.ansiCodePage());
+        std::string command;
+        if (!registry || !registry->readString(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\" + name,
+                                               "UninstallString", command) ||
+            command.empty())
+            return fail("no program named \"" + std::string(argv[2]) + "\" is installed");
+        const int code = root.runCommand(command);
+        if (code < 0) return fail("the uninstall command could not be started: " + codePageToUtf8(command, root.ansiCodePage()));
+        return code;
+    }
     if (argc != 2) return usage();
     SystemRoot root(path);
     if (!root.ok()) return fail(root.error());
     if (command == "info") {
         printInfo(root);
+        return 0;
+    }
+    if (command == "apps") {
+        // NAME, display name and uninstall command of every registered program.
+        std::unique_ptr<Registry> registry = root.openRegistry();
+        std::vector<std::string> names;
+        if (registry) registry->enumSubkeys(RegRoot::LocalMachine, kUninstallKey, names);
+        for (const std::string& name : names) {
+            std::string display, command;
+            registry->readString(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\" + name, "DisplayName", display);
+            registry->readString(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\" + name, "UninstallString",
+                                 command);
+            const int cp = root.ansiCodePage();
+            std::printf("%s\t%s\t%s\n", codePageToUtf8(name, cp).c_str(), codePageToUtf8(display, cp).c_str(),
+                        codePageToUtf8(command, cp).c_str());
+        }
         return 0;
     }
     if (command == "restart") {

@@ -1,0 +1,33 @@
+#include "installer/PageRules.h"
+
+#include <sys/stat.h>
+
+#include "installer/Common.h"
+#include "installer_common/nvUtils.h"
+
+namespace {
+
+int place(int mode, int area, int size) {
+    switch (mode) {
+        case 0: return area / 16;
+        case 1: return (area - size) / 2;
+        case 2: return area - area / 16 - size;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+void PagePosition(int ModeX, int ModeY, int AreaW, int AreaH, int W, int H, int& X, int& Y) {
+    X = place(ModeX, AreaW, W);
+    Y = place(ModeY, AreaH, H);
+}
+
+std::string PageTextFile(const std::string& Base) {
+    const TCommonState& c = CommonState();
+    const std::string own = c.PresetupFolder + Base + "." + c.LangStr;
+    struct stat st;
+    const std::string host = HostPath(own);
+    if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return own;
+    return c.PresetupFolder + Base + ".txt";
+}
