@@ -98,8 +98,8 @@ bool LevelRun::start(int32_t index) {
     return true;
 }
 
-void LevelRun::holdKeys(const std::vector<uint8_t>& codes) {
-    platform::KeyboardDevice& device = renderer_.window.keyboard();
+void ReplayDriver::holdKeys(const std::vector<uint8_t>& codes) {
+    platform::KeyboardDevice& device = keyboardDevice();
     for (uint8_t code : held_) {
         if (std::find(codes.begin(), codes.end(), code) == codes.end()) device.pushKey(code, false);
     }
@@ -122,7 +122,10 @@ int32_t LevelRun::frame(float dt) {
     return result;
 }
 
-bool LevelRun::conditionHolds(const std::string& name, const std::string& op, float want) const {
+bool ReplayDriver::conditionHolds(const std::string& name, const std::string& op, float want) {
+    game::Scene* scene_ = levelScene();
+    game::HeroController* hero_ = heroController();
+    if (scene_ == nullptr || hero_ == nullptr) return false;  // no level plays now
     float have = 0.0f;
     if (name == "x") {
         have = hero_->position.x;
@@ -148,7 +151,7 @@ bool LevelRun::conditionHolds(const std::string& name, const std::string& op, fl
     return have == want;
 }
 
-ReplayResult LevelRun::replay(const std::string& text, float dt, const std::string& shotDir) {
+ReplayResult ReplayDriver::replay(const std::string& text, float dt, const std::string& shotDir) {
     ReplayResult r;
     std::stringstream lines(text);
     std::string line;
@@ -164,7 +167,7 @@ ReplayResult LevelRun::replay(const std::string& text, float dt, const std::stri
         if (keys == "shot") {
             std::string name;
             words >> name;
-            if (!shotDir.empty() && !writeBackBufferPng(renderer_, shotDir + "/" + name + ".png")) {
+            if (!shotDir.empty() && !writeBackBufferPng(shotRenderer(), shotDir + "/" + name + ".png")) {
                 r.error = where + "cannot write " + name;
                 return r;
             }
@@ -187,7 +190,8 @@ ReplayResult LevelRun::replay(const std::string& text, float dt, const std::stri
             while (!conditionHolds(name, op, value) && r.sceneResult == 0) {
                 if (++n > kUntilLimit) {
                     char at[80];
-                    std::snprintf(at, sizeof at, " (hero at %.0f, %.0f)", hero_->position.x, hero_->position.y);
+                    const game::HeroController* h = heroController();
+                    std::snprintf(at, sizeof at, " (hero at %.0f, %.0f)", h ? h->position.x : 0.0f, h ? h->position.y : 0.0f);
                     r.error = where + "'" + name + " " + op + " " + std::to_string(value) + "' never held" + at;
                     return r;
                 }
@@ -201,13 +205,17 @@ ReplayResult LevelRun::replay(const std::string& text, float dt, const std::stri
                 ++r.frames;
             }
         }
-        char step[160];
-        std::snprintf(step, sizeof step, "line %d: frame %lld, hero at (%.0f, %.0f), part %.0f, health %d\n", lineNumber,
-                      static_cast<long long>(r.frames), hero_->position.x, hero_->position.y,
-                      scene_->variables.lookup("part") ? *scene_->variables.lookup("part") : -1.0f, scene_->health);
-        r.log += step;
+        const game::Scene* scene = levelScene();
+        const game::HeroController* hero = heroController();
+        if (scene != nullptr && hero != nullptr) {
+            const float* part = scene->variables.lookup("part");
+            char step[160];
+            std::snprintf(step, sizeof step, "line %d: frame %lld, hero at (%.0f, %.0f), part %.0f, health %d\n",
+                          lineNumber, static_cast<long long>(r.frames), hero->position.x, hero->position.y,
+                          part ? *part : -1.0f, scene->health);
+            r.log += step;
+        }
     }
-    holdKeys({});
     return r;
 }
 
