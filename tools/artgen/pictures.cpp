@@ -299,13 +299,24 @@ void levelCard(cairo_t* cr, double w, double h, int level) {
   roundedRect(cr, 3, 3, w - 6, h - 6, 10);
   cairo_clip(cr);
   if (level == 0) {
-    daySky(cr, w, h);
-    drawSun(cr, 210, 30, 14);
-    drawCloud(cr, 60, 28, 0.6, 0.9);
-    drawHills(cr, w, 80, 8, 0.5, pal::hill);
+    // The meadow at dusk: the setting sun, the first flag, the mushroom and a crate.
+    verticalGradient(cr, 0, 0, w, h * 0.55, Rgb{0.17, 0.19, 0.42}, Rgb{0.79, 0.40, 0.54});
+    verticalGradient(cr, 0, h * 0.55, w, h * 0.45, Rgb{0.79, 0.40, 0.54}, Rgb{1.0, 0.72, 0.40});
+    drawSun(cr, 200, 76, 16);
+    drawHills(cr, w, 84, 8, 0.5, Rgb{0.36, 0.29, 0.48});
     meadowGround(cr, w, h, 96, pal::grass, 13);
     flowers(cr, w, 100, 124, 9, 17, 7);
-    drawFlag(cr, 200, 104, 0.55, pal::rose);
+    drawFlag(cr, 36, 104, 0.55, pal::rose);
+    // The mushroom that throws the hero up.
+    cairo_rectangle(cr, 208, 82, 12, 20);
+    fillInk(cr, Rgb{0.96, 0.91, 0.78}, 2);
+    cairo_move_to(cr, 194, 84);
+    cairo_curve_to(cr, 200, 60, 228, 60, 234, 84);
+    cairo_close_path(cr);
+    fillInk(cr, Rgb{0.85, 0.21, 0.29}, 2);
+    // A crate to climb on.
+    cairo_rectangle(cr, 150, 84, 18, 18);
+    fillInk(cr, Rgb{0.79, 0.55, 0.31}, 2);
     AntLook a;
     a.legPhase = 0.5;
     drawAnt(cr, 100, 92, 0.42, a);
@@ -321,11 +332,21 @@ void levelCard(cairo_t* cr, double w, double h, int level) {
     cairo_close_path(cr);
     setColour(cr, Rgb{1.0, 0.95, 0.7}, 0.25);
     cairo_fill(cr);
-    meadowGround(cr, w, h, 108, pal::grassDark, 19);
-    drawBeetle(cr, 176, 100, 0.42, true);
+    // The pond with the raft, and the machine that lacks its cog wheel.
+    verticalGradient(cr, 96, 100, 74, 28, Rgb{0.45, 0.72, 0.85}, Rgb{0.23, 0.49, 0.75});
+    meadowGround(cr, 96, h, 108, pal::grassDark, 19);
+    cairo_save(cr);
+    cairo_translate(cr, 170, 0);
+    meadowGround(cr, w - 170, h, 108, pal::grassDark, 23);
+    cairo_restore(cr);
+    roundedRect(cr, 104, 96, 52, 8, 3);
+    fillInk(cr, Rgb{0.69, 0.48, 0.27}, 2);
+    roundedRect(cr, 196, 78, 40, 30, 4);
+    fillInk(cr, Rgb{0.55, 0.60, 0.65}, 2);
+    drawCog(cr, 226, 70, 9, 0.1);
     AntLook a;
     a.mood = 3;
-    drawAnt(cr, 70, 102, 0.38, a);
+    drawAnt(cr, 130, 90, 0.34, a);
   } else {
     daySky(cr, w, h);
     drawHills(cr, w, 64, 6, 2.0, pal::hill);
@@ -350,10 +371,17 @@ void levelCard(cairo_t* cr, double w, double h, int level) {
       cairo_stroke(cr);
     }
     meadowGround(cr, w, h, 110, pal::grass, 29);
-    drawBeetle(cr, 110, 92, 0.4, false);
+    // Stepping stones in the stream, the proud beetle on the far bank
+    // guarding the way, and the hero coming with the scroll.
+    for (int i = 0; i < 2; ++i) {
+      roundedRect(cr, 40 + i * 34, 92, 20, 22, 6);
+      fillInk(cr, Rgb{0.55, 0.53, 0.48}, 2);
+    }
+    drawBeetle(cr, 172, 100, 0.4, true);
+    drawPaperRoll(cr, 118, 72, 0.25, true);
     AntLook a;
     a.armUp = true;
-    drawAnt(cr, 108, 60, 0.32, a);
+    drawAnt(cr, 110, 104, 0.32, a);
   }
   cairo_restore(cr);
   roundedRect(cr, 3, 3, w - 6, h - 6, 10);

@@ -1,0 +1,72 @@
+// Each bundled level is played from checkpoint 0 to its end flag by a replay
+// of the keys a person presses (walking, running, jumping, carrying, sawing,
+// switching and talking; no free flight), at a fixed 60 frames a second.
+// The replay must use the level's mechanics on the way, and no figure may
+// ask for a variable the level does not define.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/levels/level_run.h"
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct LevelCase {
+    int32_t index;             // level index
+    const char* replay;        // replay file
+    const char* variables[3];  // scene variables the way through sets to 1 (the mechanics used)
+};
+
+class LevelReplay : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(LevelReplay, ReachesTheEndFlagWithThePlayersKeys) {
+    const LevelCase& c = GetParam();
+    // Pictures only when asked for: a small window plays several times faster.
+    const std::string shotDir = env("PIRKEL_SHOT_DIR");
+    leveltest::LevelRun run(env("PIRKEL_DATA_DIR"), shotDir.empty() ? 160 : 800, shotDir.empty() ? 120 : 600);
+    ASSERT_TRUE(run.ok());
+    const std::string text = readFile(env("PIRKEL_REPLAY_DIR") + "/" + c.replay);
+    ASSERT_FALSE(text.empty()) << c.replay;
+
+    testing::internal::CaptureStdout();
+    const bool started = run.start(c.index);
+    const leveltest::ReplayResult r = started ? run.replay(text, 1.0f / 60.0f, shotDir) : leveltest::ReplayResult();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started);
+
+    EXPECT_EQ(r.error, "") << r.log;
+    EXPECT_EQ(r.sceneResult, 1) << "the end flag was not reached\n" << r.log;
+    EXPECT_EQ(out.find("not found"), std::string::npos) << out;
+    for (const char* name : c.variables) {
+        if (name == nullptr) continue;
+        const float* v = run.scene().variables.lookup(leveltest::sceneName(name));
+        ASSERT_NE(v, nullptr) << name;
+        EXPECT_EQ(*v, 1.0f) << name << " was not reached on the way\n" << r.log;
+    }
+    std::printf("%s: %lld frames (%.1f s of play)\n", c.replay, static_cast<long long>(r.frames), r.frames / 60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelReplay,
+                         testing::Values(LevelCase{0, "level1.replay", {"TALKED", "ITEM_JOGAR", nullptr}},
+                                         LevelCase{1, "level2.replay", {"ITEM_FOAGASKEREK", "GÉP_JÁR", nullptr}},
+                                         LevelCase{2, "level3.replay", {"TALÁLKOZTAK", "ITEM_WC", "ELMENT"}}),
+                         [](const testing::TestParamInfo<LevelCase>& info) {
+                             return "Level" + std::to_string(info.param.index + 1);
+                         });
+
+}  // namespace
