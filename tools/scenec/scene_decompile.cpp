@@ -285,14 +285,16 @@ bool readRecord(Reader& r, uint8_t type, Record& out) {
 }
 
 // Records the source cannot spell even though the writer gives their bytes back:
-// frames of an empty picture (no PNG holds them) and a path motion's variable
-// name with a space (attributes end at spaces). They stay raw.
+// frames of an empty picture (no PNG holds them), a path motion's variable
+// name with a space (attributes end at spaces) and a figure without states
+// (the compiler refuses one). They stay raw.
 bool spellable(const Record& record) {
     if (const auto* t = std::get_if<TexturesRecord>(&record)) {
         for (const TextureSetData& s : t->sets)
             if ((s.width == 0 || s.height == 0) && !s.frames.empty()) return false;
     }
     if (const auto* f = std::get_if<FigureRecord>(&record)) {
+        if (f->states.empty()) return false;
         for (const StateData& s : f->states)
             if (s.kind == 4 && (s.a & 0xFF) != 2 && s.name.find_first_of(" \t") != std::string::npos) return false;
     }
