@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,7 @@ struct TPendingPage {
     Fl_Widget_Tracker Tracker;
     std::string Name, Action;
     int Number;
+    std::function<void()> Release;  // lets a copy held for the picture go on
 };
 
 void picture(platform::Dialog& Page, const std::string& Name, int Number) {
@@ -85,11 +87,12 @@ void press(platform::Dialog& Page, const std::string& Name, const std::string& A
 void actOnPage(void* data) {
     std::unique_ptr<TPendingPage> pending(static_cast<TPendingPage*>(data));
     if (pending->Tracker.deleted() || pending->Dialog->ended()) return;
-    if (!pending->Dialog->isShown()) {
+    if (!platform::dialogOnScreen(*pending->Dialog)) {
         Fl::add_timeout(kRetrySeconds, actOnPage, pending.release());
         return;
     }
     picture(*pending->Dialog, pending->Name, pending->Number);
+    if (pending->Release) pending->Release();
     // The progress page ends itself when the copy is done.
     if (pending->Name == "DLG_PROGRESS" && pending->Action.empty()) return;
     press(*pending->Dialog, pending->Name, pending->Action);
@@ -109,7 +112,21 @@ bool InstallWizardScript() {
     DialogState().OnDialogShown = [](platform::Dialog& Page, const std::string& Name) {
         if (!isPage(Name)) return;
         const int number = ++script().Shown;
-        Fl::add_timeout(kRetrySeconds, actOnPage, new TPendingPage(Page, Name, takeAction(Name), number));
+        auto* pending = new TPendingPage(Page, Name, takeAction(Name), number);
+        // The copy starts with the progress page and is held before its first
+        // file until the page is pictured: a short copy cannot end the page
+        // before it is on the screen.
+        TCopyThreadControl& thread = DialogState().CopyThread;
+        if (Name == "DLG_PROGRESS" && !script().PictureDir.empty() && thread.Resume && thread.Suspend) {
+            std::function<void()> resume = thread.Resume, suspend = thread.Suspend;
+            pending->Release = resume;
+            thread.Resume = [resume, suspend, first = true]() mutable {
+                resume();
+                if (first) suspend();
+                first = false;
+            };
+        }
+        Fl::add_timeout(kRetrySeconds, actOnPage, pending);
     };
     return true;
 }

@@ -8,7 +8,8 @@
 // progress page is left to the copy, and the smaller dialogs (folder browser,
 // text query, version conflict) to a user. The presses go through the
 // toolkit's own mouse events on the page's buttons, once the page is on the
-// screen. With PIRKEL_SCREENSHOT_DIR each page is pictured first, as
+// screen. With PIRKEL_SCREENSHOT_DIR each page is pictured first (the copy
+// waits for the picture of its page), as
 // "NN-PAGE.png" (the page) and "NN-PAGE-screen.png" (the whole screen), NN
 // counting the pages shown.
 #pragma once

@@ -167,9 +167,18 @@ uchar channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
+bool dialogOnScreen(Dialog& dialog) {
+    Fl_Window* win = dialog.window();
+    if (!dialog.isShown() || fl_display == nullptr) return false;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(fl_display, fl_xid(win), &attributes) && attributes.map_state == IsViewable;
+}
+
 bool saveScreenPicture(const std::string& pngPath) {
     fl_open_display();
     if (fl_display == nullptr) return false;
+    XSync(fl_display, False);
+    Fl::redraw();
     Fl::flush();
     XSync(fl_display, False);
     const Window root = RootWindow(fl_display, fl_screen);
