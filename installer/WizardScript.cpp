@@ -113,9 +113,9 @@ bool InstallWizardScript() {
         if (!isPage(Name)) return;
         const int number = ++script().Shown;
         auto* pending = new TPendingPage(Page, Name, takeAction(Name), number);
-        // The copy starts with the progress page and is held before its first
-        // file until the page is pictured: a short copy cannot end the page
-        // before it is on the screen.
+        // The copy starts with the progress page and is held at once (before
+        // its first file, or at its next progress step) until the page is
+        // pictured: a short copy cannot end the page before it is on the screen.
         TCopyThreadControl& thread = DialogState().CopyThread;
         if (Name == "DLG_PROGRESS" && !script().PictureDir.empty() && thread.Resume && thread.Suspend) {
             std::function<void()> resume = thread.Resume, suspend = thread.Suspend;
