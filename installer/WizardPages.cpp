@@ -5,6 +5,7 @@
 #include "installer/MainWindow.h"
 #include "installer/Msg.h"
 #include "installer/Setup.h"
+#include "installer/WizardScript.h"
 #include "installer_common/nvFileUtils.h"
 #include "platform/dialogs/dialog.h"
 
@@ -32,6 +33,7 @@ void giveSetupState() { SetupState().NeedReboot = DialogState().NeedReboot; }
 TWizardPageDriver::TWizardPageDriver() {
     MessageWindow().Show = [](const std::string& Text) { ShowMessageDialog(Text, kMessageMinimumMs); };
     MessageWindow().Hide = [] { HideMessageDialog(); };
+    InstallWizardScript();
 }
 
 TWizardPageDriver::~TWizardPageDriver() {

@@ -13,10 +13,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/png/png_file.h"
 
@@ -150,6 +152,54 @@ bool saveWindowPicture(Fl_Window* win, const std::string& pngPath) {
     const int lineBytes = image->ld() > 0 ? image->ld() : w * depth;
     const auto* pixels = reinterpret_cast<const uchar*>(image->data()[0]);
     return writePngFile(pngPath, pixels, w, h, depth, static_cast<size_t>(lineBytes));
+}
+
+namespace {
+
+// The byte a channel mask selects from a pixel, scaled to 0..255.
+uchar channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<uchar>(((pixel & mask) >> shift) * 255 / top);
+}
+
+}  // namespace
+
+bool dialogOnScreen(Dialog& dialog) {
+    Fl_Window* win = dialog.window();
+    if (!dialog.isShown() || fl_display == nullptr) return false;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(fl_display, fl_xid(win), &attributes) && attributes.map_state == IsViewable;
+}
+
+bool saveScreenPicture(const std::string& pngPath) {
+    fl_open_display();
+    if (fl_display == nullptr) return false;
+    XSync(fl_display, False);
+    Fl::redraw();
+    Fl::flush();
+    XSync(fl_display, False);
+    const Window root = RootWindow(fl_display, fl_screen);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(fl_display, root, &attributes)) return false;
+    const int w = attributes.width, h = attributes.height;
+    XImage* image = XGetImage(fl_display, root, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                              ZPixmap);
+    if (image == nullptr) return false;
+    std::vector<uchar> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    size_t at = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            rgb[at++] = channel(pixel, image->red_mask);
+            rgb[at++] = channel(pixel, image->green_mask);
+            rgb[at++] = channel(pixel, image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return writePngFile(pngPath, rgb.data(), w, h, 3);
 }
 
 }  // namespace platform

@@ -37,5 +37,10 @@ void settle(double seconds = 0.05);
 // Writes the dialog's client area as a PNG file; false when it cannot.
 bool saveDialogPicture(Dialog& dialog, const std::string& pngPath);
 bool saveWindowPicture(Fl_Window* window, const std::string& pngPath);
+// True once the display has mapped the dialog's window (it can be seen).
+bool dialogOnScreen(Dialog& dialog);
+// Writes the whole screen as it is shown (windows over windows) as a PNG
+// file, after every window has been drawn afresh; false when it cannot.
+bool saveScreenPicture(const std::string& pngPath);
 
 }  // namespace platform

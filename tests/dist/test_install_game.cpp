@@ -4,10 +4,14 @@
 // settings tool changes the resolution the installed game then uses, and the
 // system's uninstall command removes everything of the game but a file the
 // player saved in the game's folder. The desktop entry comes and goes with it.
+// Attended, the same installer is led through every page of its wizard by a
+// user's presses, in English and in Hungarian, picturing each page.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -231,6 +235,54 @@ TEST_F(InstalledGame, HungarianInstallationNamesItsShortcutsAndUninstallTextsInH
     EXPECT_FALSE(fs::exists(host(groupDir)));
     EXPECT_FALSE(fs::exists(host(kInstallDir)));
     EXPECT_FALSE(fs::exists(xdg_ + "/applications/pirkel.desktop"));
+}
+
+// The attended installation: build/dist/Narvi shows its wizard, the script
+// presses what a user would on every page, each page is pictured, and the game
+// is installed (in the language chosen on the language page) and removed.
+TEST_F(InstalledGame, AttendedInstallationShowsAndPicturesEveryPage) {
+    if (!platform::dialogDisplayAvailable()) GTEST_FAIL() << "no display for the wizard (run under xvfb-run -a)";
+    // PIRKEL_SCREENSHOT_DIR keeps the pictures for people to look at.
+    const char* keep = std::getenv("PIRKEL_SCREENSHOT_DIR");
+    const struct {
+        const char* language;
+        const char* settingsLink;  // the settings tool's shortcut in that language
+    } cases[] = {{"Enu", "Pirkel settings"}, {"Hun", "Pirkel be\xE1ll\xEDt\xE1sok"}};
+    const char* const pages[] = {"DLG_LANGUAGE", "DLG_WELCOME", "DLG_LICENSE", "DLG_README", "DLG_DIR",
+                                 "DLG_GROUP",    "DLG_START",   "DLG_PROGRESS", "DLG_FINISH"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const std::string pictures =
+            (keep != nullptr && keep[0] != '\0' ? std::string(keep) : dir_.path() + "/pictures") + "/" + c.language;
+        fs::create_directories(pictures);
+        // A message box would be answered and written out: none may show.
+        // The time limit ends a run whose script got stuck.
+        const std::string report = dir_.path() + "/install.txt";
+        ToolRun run = runTool(env() + "PIRKEL_WIZARD_CLICKS=DLG_LANGUAGE=" + c.language + " PIRKEL_SCREENSHOT_DIR='" +
+                              pictures + "' timeout 300 '" + installer_ + "' /LOG=" + report);
+        ASSERT_EQ(run.status, 0) << run.output << readFileText(report);
+        EXPECT_EQ(run.output.find("[msgbox]"), std::string::npos) << run.output;
+        int number = 0;
+        for (const char* page : pages) {
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
+            for (const char* suffix : {".png", "-screen.png"}) {
+                const std::string png = pictures + "/" + prefix + page + suffix;
+                EXPECT_EQ(readFileText(png).substr(1, 3), "PNG") << png << " is not a picture";
+            }
+        }
+        EXPECT_FALSE(fs::exists(pictures + "/10-DLG_FINISH.png")) << "a page showed twice";
+
+        const platform::SystemRoot& system = platform::currentSystemRoot();
+        const std::string groupDir = system.shellFolder("Programs") + "\\Pirkel";
+        EXPECT_TRUE(fs::is_regular_file(host(std::string(kInstallDir) + "\\pirkel.exe")));
+        TShellLink link;
+        EXPECT_TRUE(LoadShellLink(groupDir + "\\" + c.settingsLink + ".lnk", link)) << c.settingsLink;
+        run = runTool(env() + binDir() + "/sysroot uninstall Pirkel");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_FALSE(fs::exists(host(kInstallDir)));
+        EXPECT_FALSE(fs::exists(host(groupDir)));
+    }
 }
 
 }  // namespace
