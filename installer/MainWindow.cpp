@@ -22,6 +22,16 @@ TFontLook withCharset(TFontLook font) {
     return font;
 }
 
+// Draws a title in its configured font (with the current language's character
+// set) at (x, y) in the font's colour, over its shadow `shadowOffset` pixels
+// down and right when the shadow is on.
+void drawTitle(TImage& target, int x, int y, int shadowOffset, const std::string& text, const TFontLook& configured,
+               bool shadow, uint32_t shadowColor) {
+    const TFontLook font = withCharset(configured);
+    if (shadow) DrawText(target, x + shadowOffset, y + shadowOffset, text, font, shadowColor);
+    DrawText(target, x, y, text, font, font.Color);
+}
+
 // Left and top edge of a static bitmap from its anchor.
 void anchoredPosition(const TStaticBitmap& b, int width, int height, int& x, int& y) {
     const bool fromRight = b.Anchor == 1 || b.Anchor == 3;
@@ -113,11 +123,8 @@ TImage TMainWindowPainter::Paint(int Width, int Height, const std::string& Progr
     TImage image(Width, Height);
     CopyImage(image, cache_, 0, 0);
     if (settings_.ShowMainTitle) {
-        const TFontLook font = withCharset(settings_.MainTitleFont);
-        if (settings_.MainTitleShadow)
-            DrawText(image, kTitleX + kTitleShadowOffset, kTitleY + kTitleShadowOffset, ProgramName, font,
-                     settings_.MainTitleShadowColor);
-        DrawText(image, kTitleX, kTitleY, ProgramName, font, font.Color);
+        drawTitle(image, kTitleX, kTitleY, kTitleShadowOffset, ProgramName, settings_.MainTitleFont,
+                  settings_.MainTitleShadow, settings_.MainTitleShadowColor);
     }
     return image;
 }
@@ -133,11 +140,8 @@ TImage BuildTitleBand(const TDisplaySettings& Settings, int Width, int Height, c
     if (LoadBitmapFile(Settings.BitmapFolder + file, picture) ||
         LoadBitmapFile(Settings.BitmapFolder + "Narvi.bmp", picture))
         StretchImage(band, picture, 0, 0, Width - 1, Height - 1);
-    const TFontLook font = withCharset(Settings.DialogTitleFont);
-    if (Settings.DialogTitleShadow)
-        DrawText(band, kBandTitleX + kBandShadowOffset, kBandTitleY + kBandShadowOffset, Title, font,
-                 Settings.DialogTitleShadowColor);
-    DrawText(band, kBandTitleX, kBandTitleY, Title, font, font.Color);
+    drawTitle(band, kBandTitleX, kBandTitleY, kBandShadowOffset, Title, Settings.DialogTitleFont,
+              Settings.DialogTitleShadow, Settings.DialogTitleShadowColor);
     return band;
 }
 

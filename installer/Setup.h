@@ -7,21 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "installer/FontDesc.h"
 #include "installer_common/nvStrUtils.h"
 
 class TPageDriver;
-
-// A font description of the configuration: "Face,Size,Colour,Styles".
-struct TFontDesc {
-    std::string Face;        // face name
-    int Size = 8;            // size in points
-    uint32_t Color = 0;      // Windows colour value (red in the low byte)
-    bool Bold = false;       // style letter 'B'
-    bool Italic = false;     // style letter 'I'
-    bool Underline = false;  // style letter 'U'
-    bool StrikeOut = false;  // style letter 'S'
-};
-TFontDesc ParseFontDesc(const std::string& Text);
 
 // Exit codes of the unattended mode.
 enum TExitCode {

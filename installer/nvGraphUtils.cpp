@@ -10,6 +10,7 @@
 #include FT_OUTLINE_H
 
 #include "installer/Common.h"
+#include "installer/FontDesc.h"
 #include "installer_common/nvStrUtils.h"
 #include "installer_common/nvUtils.h"
 #include "platform/colors/system_colors.h"
@@ -301,18 +302,15 @@ void PaintGradient(TImage& Target, int Top, int Height, uint32_t TopColor, uint3
 // --- fonts ------------------------------------------------------------------------
 
 TFontLook ParseFontLook(const std::string& Text) {
+    const TFontDesc desc = ParseFontDesc(Text);
     TFontLook font;
-    const TStrings fields = SplitTrimmed(Text, ',');
-    if (!fields.empty() && !fields[0].empty()) font.Face = fields[0];
-    if (fields.size() > 1) font.Size = StrToIntDef(fields[1], 8);
-    if (fields.size() > 2) font.Color = ParseColor(fields[2], 0);
-    if (fields.size() > 3) {
-        const std::string styles = AnsiUpperCase(fields[3]);
-        font.Bold = styles.find('B') != std::string::npos;
-        font.Italic = styles.find('I') != std::string::npos;
-        font.Underline = styles.find('U') != std::string::npos;
-        font.StrikeOut = styles.find('S') != std::string::npos;
-    }
+    if (!desc.Face.empty()) font.Face = desc.Face;
+    font.Size = desc.Size;
+    font.Color = platform::resolveColor(static_cast<int32_t>(desc.Color));
+    font.Bold = desc.Bold;
+    font.Italic = desc.Italic;
+    font.Underline = desc.Underline;
+    font.StrikeOut = desc.StrikeOut;
     return font;
 }
 

@@ -81,8 +81,9 @@ struct TFontLook {
     int Charset = 1;                     // character set of the current language
 };
 
-// Parses "Face,Size,Colour,Styles" (size 8 and colour 0 by default; style
-// letters in any case and order).
+// Parses "Face,Size,Colour,Styles" as ParseFontDesc does, then resolves the
+// colour (a system colour index becomes its value); an empty face keeps
+// "MS Sans Serif".
 TFontLook ParseFontLook(const std::string& Text);
 // The font's cell height in pixels on the 96 dots-per-inch screen: Size x 96
 // / 72, rounded to the nearest integer, halves away from zero.

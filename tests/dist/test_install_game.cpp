@@ -25,12 +25,14 @@
 #include "platform/dialogs/dialog_driver.h"
 #include "platform/sysroot/sysroot.h"
 #include "setup_tool/settings_dialog.h"
+#include "tests/common/game_trace.h"
 #include "tests/common/test_support.h"
 
 namespace fs = std::filesystem;
 using testing_support::binDir;
 using testing_support::readFileText;
 using testing_support::runTool;
+using testing_support::traceModes;
 using testing_support::ToolRun;
 using testing_support::writeFileText;
 
@@ -45,20 +47,6 @@ std::set<std::string> treeOf(const std::string& folder) {
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         paths.insert(fs::relative(it->path(), folder).string());
     return paths;
-}
-
-// The modes a trace went through, each once in order.
-std::vector<int> modesOf(const std::string& trace) {
-    std::vector<int> modes;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("\"mode\":");
-        if (at == std::string::npos) continue;
-        const int mode = std::atoi(line.c_str() + at + 7);
-        if (modes.empty() || modes.back() != mode) modes.push_back(mode);
-    }
-    return modes;
 }
 
 // A numeric field of the trace's last line.
@@ -160,7 +148,7 @@ TEST_F(InstalledGame, InstallPlayConfigureAndUninstallLeavesOnlyThePlayersFile) 
     std::string trace = play(keys, 240, run);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("[msgbox]"), std::string::npos) << run.output;
-    const std::vector<int> modes = modesOf(trace);
+    const std::vector<int> modes = traceModes(trace);
     std::vector<int> seen;  // main menu, level choice, level play, in-game menu
     for (int m : modes)
         if (m == 2 || m == 9 || m == 10 || m == 7) seen.push_back(m);

@@ -7,16 +7,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/game_trace.h"
 #include "tests/common/test_support.h"
 
 namespace fs = std::filesystem;
 using testing_support::binDir;
 using testing_support::readFileText;
 using testing_support::runTool;
+using testing_support::traceModes;
 using testing_support::ToolRun;
 using testing_support::writeFileText;
 
@@ -30,20 +31,6 @@ std::string packagePath() {
         if (name.rfind("pirkel_", 0) == 0 && entry.path().extension() == ".deb") return entry.path().string();
     }
     return "";
-}
-
-// The modes a run's trace went through, each once in order.
-std::vector<int> modesOf(const std::string& trace) {
-    std::vector<int> modes;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("\"mode\":");
-        if (at == std::string::npos) continue;
-        const int mode = std::atoi(line.c_str() + at + 7);
-        if (modes.empty() || modes.back() != mode) modes.push_back(mode);
-    }
-    return modes;
 }
 
 class DebianPackage : public ::testing::Test {
@@ -99,7 +86,7 @@ TEST_F(DebianPackage, UnpackedGameRunsThroughTheMainMenuAndSavesInTheXdgFolder) 
     const ToolRun run = play(keys, 400);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("[msgbox]"), std::string::npos) << "a data file was missing:\n" << run.output;
-    const std::vector<int> modes = modesOf(readFileText(dir_.path() + "/trace.jsonl"));
+    const std::vector<int> modes = traceModes(readFileText(dir_.path() + "/trace.jsonl"));
     const std::vector<int> expected = {2, 4, 2, 8};
     ASSERT_GE(modes.size(), expected.size()) << run.output;
     EXPECT_EQ(std::vector<int>(modes.begin(), modes.begin() + 4), expected);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "installer/Common.h"
+#include "installer/FontDesc.h"
 #include "installer/MainWindow.h"
 #include "installer/nvGraphUtils.h"
 #include "installer_common/nvIniFile.h"
@@ -242,6 +243,44 @@ TEST_F(Painting, DisplaySettingsFromTheConfiguration) {
     EXPECT_EQ(FontPixelHeight(ParseFontLook("Arial,7")), 9) << "9.33 rounds to 9";
     EXPECT_EQ(FontPixelHeight(ParseFontLook("Arial,15")), 20);
     EXPECT_EQ(FontPixelHeight(ParseFontLook("Arial,3")), 4) << "halves away from zero";
+}
+
+// The set-up state and the painting read a font description alike; the
+// painting's look resolves system colours and keeps its face when none is given.
+TEST(FontDescriptions, SetUpAndPaintingReadTheSameFields) {
+    struct Case {
+        const char* text;
+        const char* face;       // ParseFontDesc's face
+        int size;
+        uint32_t color;         // as written
+        uint32_t lookColor;     // resolved
+        bool bold, italic, underline, strikeOut;
+    };
+    const Case cases[] = {
+        {"Times New Roman,30,$FF0000,B", "Times New Roman", 30, 0xFF0000u, 0xFF0000u, true, false, false, false},
+        {" Arial , 9 , 255 , siub ", "Arial", 9, 255u, 255u, true, true, true, true},
+        {"Arial,x,y", "Arial", 8, 0u, 0u, false, false, false, false},
+        {",12,-2147483633,i", "", 12, 0x8000000Fu, MakeColor(212, 208, 200), false, true, false, false},
+        {"", "", 8, 0u, 0u, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const TFontDesc desc = ParseFontDesc(c.text);
+        const TFontLook look = ParseFontLook(c.text);
+        EXPECT_EQ(desc.Face, c.face) << c.text;
+        EXPECT_EQ(look.Face, *c.face ? std::string(c.face) : std::string("MS Sans Serif")) << c.text;
+        EXPECT_EQ(desc.Size, c.size) << c.text;
+        EXPECT_EQ(look.Size, c.size) << c.text;
+        EXPECT_EQ(desc.Color, c.color) << c.text;
+        EXPECT_EQ(look.Color, c.lookColor) << c.text;
+        EXPECT_EQ(desc.Bold, c.bold) << c.text;
+        EXPECT_EQ(look.Bold, c.bold) << c.text;
+        EXPECT_EQ(desc.Italic, c.italic) << c.text;
+        EXPECT_EQ(look.Italic, c.italic) << c.text;
+        EXPECT_EQ(desc.Underline, c.underline) << c.text;
+        EXPECT_EQ(look.Underline, c.underline) << c.text;
+        EXPECT_EQ(desc.StrikeOut, c.strikeOut) << c.text;
+        EXPECT_EQ(look.StrikeOut, c.strikeOut) << c.text;
+    }
 }
 
 // Bitmap files of the kinds paint programs write.

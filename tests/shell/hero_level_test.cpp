@@ -77,19 +77,14 @@ private:
     bool taken_ = false;
 };
 
-class HeroLevel : public HeadlessGame {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(data.ok()) << "PIRKEL_DATA_DIR or PIRKEL_TEST_LEVEL is not set: run through ctest";
-        inData = std::make_unique<ScopedWorkingFolder>(data.path());
-        HeadlessGame::SetUp();
-        run(1, 0.0f);
-    }
-    void TearDown() override {
-        HeadlessGame::TearDown();
-        inData.reset();
-    }
+// The bundled data with the scene compiler's test level as every level.
+class TestLevelsFolder : public LevelDataFolder {
+public:
+    TestLevelsFolder() : LevelDataFolder(true) {}
+};
 
+class HeroLevel : public HeadlessGameInData<TestLevelsFolder> {
+protected:
     // The keys held for a stretch of the replay, by name.
     void hold(const std::vector<const char*>& keys) {
         for (const char* key : held) {
@@ -134,8 +129,6 @@ protected:
         return v != nullptr ? *v : -1.0f;
     }
 
-    LevelDataFolder data{true};
-    std::unique_ptr<ScopedWorkingFolder> inData;
     std::vector<const char*> held;
     std::vector<std::string> trace;
 };

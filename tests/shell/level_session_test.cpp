@@ -106,19 +106,8 @@ public:
 };
 
 // The game in this process, in the data folder.
-class LevelSessionGame : public HeadlessGame {
+class LevelSessionGame : public HeadlessGameInData<DataFolder> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(data.ok()) << "PIRKEL_DATA_DIR is not set: run through ctest";
-        inData = std::make_unique<ScopedWorkingFolder>(data.path());
-        HeadlessGame::SetUp();
-        run(1, 0.0f);
-    }
-    void TearDown() override {
-        HeadlessGame::TearDown();
-        inData.reset();
-    }
-
     // Presses and releases a key over two frames of `dt`.
     void tap(const char* key, float dt = 0.02f) {
         press(key);
@@ -143,9 +132,6 @@ protected:
         const float* v = scene.variables.lookup(name);
         return v != nullptr ? *v : NAN;
     }
-
-    DataFolder data;
-    std::unique_ptr<ScopedWorkingFolder> inData;
 };
 
 TEST_F(LevelSessionGame, TheLevelChoiceStartsTheFirstLevelInOneFrame) {

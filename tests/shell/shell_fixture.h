@@ -114,3 +114,24 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// The headless game started in a level data folder (a LevelDataFolder or a
+// class built on it), which is the working folder from before the game starts
+// until after it has ended; the first frame has run when a test begins.
+template <class Folder>
+class HeadlessGameInData : public HeadlessGame {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data.ok()) << "PIRKEL_DATA_DIR (or PIRKEL_TEST_LEVEL) is not set: run through ctest";
+        inData = std::make_unique<ScopedWorkingFolder>(data.path());
+        HeadlessGame::SetUp();
+        run(1, 0.0f);
+    }
+    void TearDown() override {
+        HeadlessGame::TearDown();
+        inData.reset();
+    }
+
+    Folder data;                                  // the level data folder
+    std::unique_ptr<ScopedWorkingFolder> inData;  // the data folder as working folder while the game lives
+};
