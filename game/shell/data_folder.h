@@ -1,5 +1,5 @@
-// Where the game's files are: the folder the game works in (the spec's
-// "working folder" of the data files) for each way the game is laid out.
+// Where the game's files are: the working folder the game reads its data
+// files from, for each way the game is laid out.
 //
 //   installed by Narvi   pirkel.exe beside its data    C:\Program Files\Pirkel
 //   build tree           build/bin/pirkel              build/data

@@ -39,6 +39,12 @@ inline ToolRun runTool(const std::string& command, bool withErrors = true) {
     return result;
 }
 
+// An environment variable's value; "" when it is not set.
+inline std::string envText(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 inline std::string readFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -19,17 +19,8 @@
 
 namespace {
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::envText;
+using testing_support::readFileText;
 
 // The Game on a small headless window, reading the bundled data, in a fresh system root.
 class GameRun : public leveltest::ReplayDriver {
@@ -90,7 +81,7 @@ private:
 
 TEST(GameReplay, FromTheMainMenuThroughTheThreeLevelsToTheCredits) {
     const float dt = 1.0f / 60.0f;
-    GameRun run(env("PIRKEL_DATA_DIR"));
+    GameRun run(envText("PIRKEL_DATA_DIR"));
     ASSERT_TRUE(run.ok());
     testing::internal::CaptureStdout();
 
@@ -98,7 +89,7 @@ TEST(GameReplay, FromTheMainMenuThroughTheThreeLevelsToTheCredits) {
     leveltest::ReplayResult menu = run.replay("- 70\nReturn 3\n- 67\nReturn 3\n- 5\n", dt, "");
     std::vector<leveltest::ReplayResult> levels;
     for (int n = 1; n <= 3; ++n) {
-        const std::string text = readFile(env("PIRKEL_REPLAY_DIR") + "/level" + std::to_string(n) + ".replay");
+        const std::string text = readFileText(envText("PIRKEL_REPLAY_DIR") + "/level" + std::to_string(n) + ".replay");
         levels.push_back(run.replay(text, dt, ""));
         run.releaseKeys();
         if (levels.back().sceneResult != 1) break;

@@ -14,21 +14,13 @@
 
 #include "game/scene/creature.h"
 #include "game/scene/scene.h"
+#include "tests/common/test_support.h"
 #include "tests/levels/level_run.h"
 
 namespace {
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::envText;
+using testing_support::readFileText;
 
 // Where a stack of two creatures must stand at the end: between left and right.
 struct StackPlace {
@@ -68,10 +60,10 @@ class LevelReplay : public testing::TestWithParam<LevelCase> {};
 TEST_P(LevelReplay, ReachesTheEndFlagWithThePlayersKeys) {
     const LevelCase& c = GetParam();
     // Pictures only when asked for: a small window plays several times faster.
-    const std::string shotDir = env("PIRKEL_SHOT_DIR");
-    leveltest::LevelRun run(env("PIRKEL_DATA_DIR"), shotDir.empty() ? 160 : 800, shotDir.empty() ? 120 : 600);
+    const std::string shotDir = envText("PIRKEL_SHOT_DIR");
+    leveltest::LevelRun run(envText("PIRKEL_DATA_DIR"), shotDir.empty() ? 160 : 800, shotDir.empty() ? 120 : 600);
     ASSERT_TRUE(run.ok());
-    const std::string text = readFile(env("PIRKEL_REPLAY_DIR") + "/" + c.replay);
+    const std::string text = readFileText(envText("PIRKEL_REPLAY_DIR") + "/" + c.replay);
     ASSERT_FALSE(text.empty()) << c.replay;
 
     testing::internal::CaptureStdout();
