@@ -139,6 +139,31 @@ TEST(Carrying, PickUpReachesLessThan50InFrontAndNotUnderAnother) {
     }
 }
 
+TEST(Carrying, PickUpReachesCentresWithin23UnitsOfTheBandAroundTheHerosFeet) {
+    // The band's centre lies 23.5 below the hero's centre; the distance is
+    // truncated before it is compared with 23.
+    const float band = kStanding + 23.5f;
+    struct Case {
+        float offset;
+        bool picked;
+    };
+    const Case cases[] = {{0.0f, true},   {23.0f, true},   {23.9f, true},  {24.0f, false}, {24.5f, false},
+                          {-23.0f, true}, {-23.9f, true}, {-24.0f, false}, {-24.5f, false}};
+    for (const Case& c : cases) {
+        Level level = floorWithHero();
+        level.creature("0box", 540, 1000);
+        HeroRun run(level, "3 down Alt\n");
+        ASSERT_TRUE(run.ok());
+        run.run(2, kDt);
+        ASSERT_EQ(run.hero.position.y, kStanding);
+        // A resting creature keeps a height it is given.
+        creature(run, 0).y = band + c.offset;
+        run.run(2, kDt);
+        EXPECT_EQ(creature(run, 0).y, band + c.offset) << c.offset;
+        EXPECT_EQ(run.hero.carried != nullptr, c.picked) << "offset " << c.offset;
+    }
+}
+
 TEST(Carrying, AltHeldThroughAPickUpPutsTheCreatureDownAgain) {
     Level level = floorWithHero();
     level.creature("0box", 540, 1000);
@@ -190,6 +215,28 @@ TEST(Carrying, WalkingOffALedgeDropsTheCreatureAndPutsTheHeroBack) {
     EXPECT_EQ(run.hero.carried, nullptr);
     EXPECT_EQ(creature(run, 0).velocity.y, -0.1f) << "let go where it is, to fall";
     EXPECT_LE(run.hero.position.x, 600.0f + 15.0f) << "back at its previous position";
+}
+
+TEST(Carrying, InTheAirTheCreatureIsLetGoToFallAndTheHeroKeepsGoing) {
+    Level level;
+    level.wall(0, 1000, 4000, 1000).hero(500, 700.0f);
+    level.creature("0box", 800, 1000);
+    HeroRun run(level, "0 down Right\n");
+    ASSERT_TRUE(run.ok());
+    run.run(3, kDt);
+    ASSERT_TRUE(run.hero.airborne);
+    run.hero.carried = &creature(run, 0);
+    run.scene.carriedCreature = run.hero.carried;
+    run.hero.putDownPending = true;
+    const float xBefore = run.hero.position.x;
+    const float yBefore = run.hero.position.y;
+    run.run(1, kDt);
+    EXPECT_EQ(run.hero.carried, nullptr);
+    EXPECT_EQ(run.scene.carriedCreature, nullptr);
+    EXPECT_FALSE(run.hero.putDownPending);
+    EXPECT_EQ(creature(run, 0).velocity.y, -0.1f) << "let go where it is, to fall";
+    EXPECT_GT(run.hero.position.x, xBefore) << "the hero goes on through the air, not back";
+    EXPECT_GT(run.hero.position.y, yBefore) << "and goes on falling";
 }
 
 TEST(Carrying, CtrlSawsTheCreatureInFrontButNotWithOneInHand) {

@@ -126,6 +126,43 @@ TEST(HeroJump, ANewStandingJumpNeedsUpAgainAndTheEndOfTheLastJump) {
     EXPECT_TRUE(run.hero.airborne) << "Up pressed again after the end signal jumps";
 }
 
+TEST(HeroJump, LeavingACreatureUnderTheFeetForgetsIt) {
+    const float dt = 1.0f / 60.0f;
+    struct Case {
+        const char* what;
+        const char* keys;
+        float runningJump;  // "b_futhat"
+        float stride;       // "b_sebess\xE9g"
+        bool atTakeOff;     // forgotten in the frame that leaves the ground
+    };
+    const Case cases[] = {
+        {"standing jump", "2 down Up\n", 0.0f, 0.0f, true},
+        {"running jump", "2 down Up\n", 1.0f, 0.0f, false},
+        {"walking off its edge", "2 down Right\n", 0.0f, 10.0f, true},
+    };
+    for (const Case& c : cases) {
+        Level level;
+        level.wall(0, 1000, 4000, 1000).hero(500, kFloor - 48.0f);
+        level.variable("b_sebess\xE9g", c.stride).variable("b_futhat", c.runningJump);
+        level.creature("0box", 500, 1000);
+        HeroRun run(level, c.keys);
+        ASSERT_TRUE(run.ok());
+        run.animateJumps();
+        run.run(2, dt);
+        ASSERT_EQ(run.hero.standingCreature, run.scene.creatures[0].get()) << c.what;
+        for (int i = 0; i < 20 && !run.hero.airborne; ++i) run.run(1, dt);
+        ASSERT_TRUE(run.hero.airborne) << c.what;
+        // A running jump leaves both for the start of the next frame in the air.
+        if (c.atTakeOff) {
+            EXPECT_EQ(run.hero.standingCreature, nullptr) << c.what;
+        }
+        run.run(1, dt);
+        ASSERT_TRUE(run.hero.airborne) << c.what;
+        EXPECT_EQ(run.hero.standingCreature, nullptr) << c.what << ": in the air";
+        EXPECT_EQ(run.hero.standingFigure, nullptr) << c.what << ": in the air";
+    }
+}
+
 TEST(HeroJump, AFrameOfZeroSecondsMovesNothingInTheAirAndDoesNotSlide) {
     Level air;
     air.wall(0, 1000, 4000, 1000).hero(500, 700.0f);
