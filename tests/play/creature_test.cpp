@@ -92,6 +92,37 @@ TEST(Creatures, AStackedCreatureRestsUntilTheLowerOneMoves) {
     EXPECT_EQ(top.velocity.y, 0.0f);
 }
 
+TEST(Creatures, AFallingCreatureCatchesAnEdgeWithItsCornerWhenTheOtherSideFindsGround) {
+    // The centre falls through a gap between two floors; the right bottom
+    // corner meets the edge of the right floor from a height where its
+    // lifted corner crosses the floor within one frame.
+    struct Case {
+        const char* what;
+        uint32_t gapEnd;  // where the right floor starts; the left one ends at 800
+        float restsAt;    // the creature's y in the end
+        float endsAt;     // and its x
+    };
+    const Case cases[] = {
+        {"the left floor lies under the other side", 830, kResting, 815.0f},
+        {"nothing under the other side: it falls on past the edge", 860, 1200.0f - 24.0f, 845.0f},
+    };
+    for (const Case& c : cases) {
+        Level level;
+        level.wall(0, 1000, 800, 1000).wall(c.gapEnd, 1000, 4000, 1000).wall(0, 1200, 4000, 1200);
+        level.hero(300, 1000.0f);
+        const int32_t x = static_cast<int32_t>(c.gapEnd) - 15;
+        level.creature("0box", x, 514);
+        HeroRun run(level);
+        ASSERT_TRUE(run.ok());
+        for (int i = 0; i < 90 && creature(run, 0).velocity.y != 0.0f; ++i) run.run(1, kDt);
+        EXPECT_EQ(creature(run, 0).velocity.y, 0.0f) << c.what;
+        EXPECT_EQ(creature(run, 0).y, c.restsAt) << c.what;
+        EXPECT_EQ(creature(run, 0).x, c.endsAt) << c.what;
+        run.run(30, kDt);
+        EXPECT_EQ(creature(run, 0).y, c.restsAt) << c.what << ": and stays there";
+    }
+}
+
 TEST(Creatures, ACreatureRidesAMovingPlatform) {
     Level level = floorWithHero();
     level.boxFigure("LIFT", 800, 900, -100, 0, 100, 0);
