@@ -123,6 +123,30 @@ TEST(Creatures, AFallingCreatureCatchesAnEdgeWithItsCornerWhenTheOtherSideFindsG
     }
 }
 
+TEST(Creatures, AFallingCreatureHeldByAWallOnEveryStepBackGivesUpAfter48Steps) {
+    // The creature falls with its right edge a little left of a steep wall.
+    // Its edge is then put a fraction past the wall: the fall truncates x, so
+    // the sweep from the old right edge to any new one crosses the wall
+    // however far it moves back. The move back stops after one creature size
+    // and the frame ends.
+    Level level;
+    level.wall(0, 1200, 4000, 1200).wall(839, 0, 840, 1200);  // x 839.5 at y 600
+    level.hero(300, 1200.0f);
+    level.creature("0box", 814, 600);
+    HeroRun run(level);
+    ASSERT_TRUE(run.ok());
+    run.run(10, kDt);
+    ASSERT_EQ(creature(run, 0).x, 814.0f) << "falling freely beside the wall";
+    ASSERT_LT(creature(run, 0).velocity.y, 0.0f);
+    creature(run, 0).x = 815.9f;
+    run.run(1, kDt);
+    EXPECT_EQ(creature(run, 0).x, 815.0f - 48.0f);
+    EXPECT_LT(creature(run, 0).velocity.y, 0.0f) << "only one side was blocked: it goes on falling";
+    run.run(90, kDt);
+    EXPECT_EQ(creature(run, 0).x, 815.0f - 48.0f);
+    EXPECT_EQ(creature(run, 0).y, 1200.0f - 24.0f);
+}
+
 TEST(Creatures, ACreatureRidesAMovingPlatform) {
     Level level = floorWithHero();
     level.boxFigure("LIFT", 800, 900, -100, 0, 100, 0);
