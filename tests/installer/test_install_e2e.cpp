@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "installer/nvShellLink.h"
+#include "installer_common/nvFileUtils.h"
 #include "installer_common/nvRegIni.h"
 #include "installer_common/nvUtils.h"
 #include "platform/sysroot/sysroot.h"
@@ -730,6 +731,98 @@ TEST_F(InstallerE2E, UninstallerWithoutLogSaysSo) {
     const ToolRun missing = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi 'C:\\no.log'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("Installation log file C:\\no.log not found!"), std::string::npos) << missing.output;
+}
+
+TEST_F(InstallerE2E, InstallPathIsMadeAbsoluteWithoutItsFinalBackslash) {
+    // Without the folder page the install step alone cleans up the path.
+    std::string config = kConfig;
+    config.replace(config.find("DLG_WELCOME, DLG_LICENSE ,DLG_DIR,DLG_START"),
+                   std::string("DLG_WELCOME, DLG_LICENSE ,DLG_DIR,DLG_START").size(), "DLG_WELCOME,DLG_START");
+    files_["Presetup/Narvi.ini"] = config;
+    build();
+    const struct {
+        const char* given;     // the /D= argument
+        const char* expected;  // the folder installed into
+    } cases[] = {
+        {"C:\\Games\\Pirkel\\", "C:\\Games\\Pirkel"},
+        {"Games\\Pirkel", "C:\\Setup\\Games\\Pirkel"},  // relative to the installer's folder
+        {"C:\\", "C:\\"},                               // a drive root keeps its '\'
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const std::string dir = c.expected;
+        const std::string inDir = IncludeTrailingBackslash(dir);
+        const ToolRun run = install(std::string("'/D=") + c.given + "'");
+        ASSERT_EQ(run.status, 0) << run.output << readFileText(report_);
+        EXPECT_NE(readFileText(report_).find("installed into " + dir + "\n"), std::string::npos)
+            << readFileText(report_);
+        EXPECT_EQ(readFileText(host(inDir + "pirkel.exe")), files_["Data/pirkel.exe"]);
+        const std::string log = readFileText(host(inDir + "install.log"));
+        EXPECT_NE(log.find("\r\n" + inDir + "pirkel.exe=\r\n"), std::string::npos) << log;
+        EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pirkel Test"
+                                "\\UninstallString",
+                                ""),
+                  windowsDir() + "\\UnNarvi.exe \"" + inDir + "install.log\"");
+        // The uninstall entry finds the log and removes what it lists.
+        const ToolRun removed = uninstall();
+        EXPECT_EQ(removed.status, 0) << removed.output;
+        EXPECT_FALSE(exists(inDir + "pirkel.exe"));
+        EXPECT_FALSE(exists(inDir + "install.log"));
+    }
+}
+
+TEST_F(InstallerE2E, UnloggedCopyStillCreatesItsFolders) {
+    // Flag 1: the pattern's files and folders go unlogged, but the missing
+    // folders (levels, levels\sub) are made all the same.
+    files_["Presetup/App.ins"] = scriptWith("levels\\*.exp=\r\n", "levels\\*.exp=,1\r\n");
+    build();
+    const ToolRun run = install();
+    ASSERT_EQ(run.status, 0) << run.output << readFileText(report_);
+    const std::string dir = installDir();
+    EXPECT_EQ(readFileText(host(dir + "\\levels\\level1.exp")), files_["Data/levels/level1.exp"]);
+    EXPECT_EQ(readFileText(host(dir + "\\levels\\sub\\level2.exp")), files_["Data/levels/sub/level2.exp"]);
+    const std::string log = readFileText(host(dir + "\\install.log"));
+    EXPECT_NE(log.find(dir + "\\pirkel.exe="), std::string::npos) << log;  // the other files are logged
+    EXPECT_EQ(log.find("levels"), std::string::npos) << log;
+    // So the uninstaller leaves them where they are.
+    ASSERT_EQ(uninstall().status, 0);
+    EXPECT_FALSE(exists(dir + "\\pirkel.exe"));
+    EXPECT_TRUE(exists(dir + "\\levels\\sub\\level2.exp"));
+}
+
+TEST_F(InstallerE2E, FinalPageIsSkippedOnlyWhenARestartFollows) {
+    const struct {
+        const char* name;
+        const char* configExtra;  // appended to [Config]
+        const char* env;          // environment of the run
+        int exitCode;
+        const char* finalPage;    // the final page the run shows, or "" for none
+    } cases[] = {
+        {"plain install", "", "", 0, "DLG_FINISH"},
+        {"restart follows", "NeedReboot=1\r\n", "", 4, ""},
+        {"cancelled before install", "NeedReboot=1\r\n", "PIRKEL_PAGES=DLG_START=cancel PIRKEL_ANSWERS=yes", 2,
+         "DLG_NOTFINISH"},
+        // A confirmed Cancel after the install: not finished, and no restart.
+        {"cancelled after install", "NeedReboot=1\r\n", "PIRKEL_PAGES=DLG_REBOOT=cancel PIRKEL_ANSWERS=yes", 1,
+         "DLG_NOTFINISH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string config = kConfig;
+        config.insert(config.find("[Variables]"), c.configExtra);
+        files_["Presetup/Narvi.ini"] = config;
+        build();
+        const ToolRun run = install("", c.env);
+        const std::string report = readFileText(report_);
+        EXPECT_EQ(run.status, c.exitCode) << run.output << report;
+        const std::string finalPage = c.finalPage;
+        for (const std::string page : {"DLG_FINISH", "DLG_NOTFINISH"})
+            EXPECT_EQ(report.find("page " + page + "\n") != std::string::npos, page == finalPage) << page << "\n"
+                                                                                               << report;
+        EXPECT_NE(report.find("exit " + std::to_string(c.exitCode)), std::string::npos) << report;
+        if (exists(installDir() + "\\install.log")) uninstall();
+        fs::remove_all(host(installDir()));
+    }
 }
 
 }  // namespace
