@@ -841,7 +841,14 @@ bool Installer::Run() {
     TCommonState& c = CommonState();
     cancel_ = false;
     setup_.CancelledCopying = false;
-    c.InstallPath = ExcludeTrailingBackslash(c.InstallPath);
+    // The install path: expanded, absolute (relative to SourcePath), without a
+    // final '\'. Settled before the log file and the scripts are expanded, so
+    // that everything they write names the folder the files go to.
+    std::string path = ExpandText(ExcludeTrailingBackslash(c.InstallPath));
+    if (!(path.size() >= 2 && path[1] == ':') && !(path.size() >= 1 && path[0] == '\\'))
+        path = IncludeTrailingBackslash(GetVariable("SourcePath")) + path;
+    c.InstallPath = ExcludeTrailingBackslash(FullPathName(path));
+    SetPathVariable("InstallPath", c.InstallPath);
     setup_.LogFile = ExpandText(IniReadString(c.ConfigFile, "Config", "LogFile", ""));
     if (!setup_.LogFile.empty()) setup_.LogFile = FullPathName(setup_.LogFile);
 
@@ -869,12 +876,6 @@ bool Installer::Run() {
     });
     HideMessageWindow();
 
-    // The install path: expanded, absolute (relative to SourcePath), without a final '\'.
-    std::string path = ExpandText(c.InstallPath);
-    if (!(path.size() >= 2 && path[1] == ':') && !(path.size() >= 1 && path[0] == '\\'))
-        path = IncludeTrailingBackslash(GetVariable("SourcePath")) + path;
-    c.InstallPath = ExcludeTrailingBackslash(FullPathName(path));
-    SetPathVariable("InstallPath", c.InstallPath);
     if (!CreateFolders(c.InstallPath, true)) {
         ErrorBox(ReplaceFirstS(GetMessage(11), c.InstallPath));
         return false;

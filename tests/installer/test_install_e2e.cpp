@@ -759,6 +759,8 @@ TEST_F(InstallerE2E, InstallPathIsMadeAbsoluteWithoutItsFinalBackslash) {
         EXPECT_EQ(readFileText(host(inDir + "pirkel.exe")), files_["Data/pirkel.exe"]);
         const std::string log = readFileText(host(inDir + "install.log"));
         EXPECT_NE(log.find("\r\n" + inDir + "pirkel.exe=\r\n"), std::string::npos) << log;
+        // What the scripts write names the same folder.
+        EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Pirkel Test\\Settings\\Path", ""), dir);
         EXPECT_EQ(RegReadString("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pirkel Test"
                                 "\\UninstallString",
                                 ""),
