@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scene/arena.h"
 #include "game/scene/motion_path.h"
 #include "game/scene/scene_resources.h"
 #include "game/scene/variable_table.h"
@@ -39,11 +40,51 @@ enum ConditionOp : uint8_t {
 };
 
 struct Condition {
-    std::string variable;  // variable name (code-page bytes)
+    std::string_view variable;  // variable name (code-page bytes), kept in the scene's arena
     uint8_t op = 0;        // ConditionOp
     float operand = 0.0f;  // value compared against
 
     bool passes(float value) const;
+};
+
+// The four condition groups of a connection. Their conditions lie in one run,
+// group after group, so that a connection holds one pointer and four counts.
+class ConditionGroups {
+public:
+    static constexpr size_t kGroupCount = 4;
+
+    class Iterator {
+    public:
+        Iterator(const ConditionGroups& groups, size_t index) : groups_(&groups), index_(index) {}
+        ItemRun<Condition> operator*() const { return (*groups_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+    private:
+        const ConditionGroups* groups_;
+        size_t index_;
+    };
+
+    ConditionGroups() = default;
+    // `conditions` holds the groups' conditions one group after another.
+    ConditionGroups(const Condition* conditions, const std::array<uint32_t, kGroupCount>& sizes)
+        : conditions_(conditions), sizes_(sizes) {}
+
+    size_t size() const { return kGroupCount; }
+    ItemRun<Condition> operator[](size_t group) const {
+        size_t first = 0;
+        for (size_t g = 0; g < group; ++g) first += sizes_[g];
+        return ItemRun<Condition>(conditions_ + first, sizes_[group]);
+    }
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, kGroupCount); }
+
+private:
+    const Condition* conditions_ = nullptr;           // every group's conditions in a row
+    std::array<uint32_t, kGroupCount> sizes_ = {};   // conditions of each group
 };
 
 // Connection kinds of the file.
@@ -54,12 +95,13 @@ struct Connection {
     uint8_t kind = 0;      // 0 default, 1 random, other: conditional (as read)
     uint32_t value = 0;    // the value field as read (kind 1: low byte is the chance)
     uint8_t chance = 0;    // 0 .. 255; non-zero: fires on rand() % 100 <= chance
-    std::array<std::vector<Condition>, 4> groups;  // alternatives; all of a group must hold
+    ConditionGroups groups;  // alternatives; all of a group must hold
 };
 
+// A state's connections, kept with their conditions in the scene's arena.
 struct ConnectionTable {
-    std::vector<Connection> connections;   // in file order
-    std::vector<uint32_t> defaultTargets;  // targets of the kind-0 connections, in order
+    ItemRun<Connection> connections;   // in file order
+    ItemRun<uint32_t> defaultTargets;  // targets of the kind-0 connections, in order
 };
 
 enum class StateKind : uint8_t {
@@ -83,7 +125,7 @@ public:
     virtual float progress() const { return 0.0f; }
 
     Figure* owner = nullptr;                        // figure the state belongs to
-    std::unique_ptr<ConnectionTable> connections;   // absent when the file gives none
+    const ConnectionTable* connections = nullptr;   // in the scene's arena; absent when the file gives none
 
     // Links of the ActiveStateList (owned by the list; see active_state_list.h).
     FigureState* next = nullptr;
@@ -175,11 +217,36 @@ public:
     ScriptActionFn action;     // empty when the name has no action: finishes at once
 };
 
+// Ends a state. A loaded state sits in its scene's arena: its destructor
+// runs and the memory stays with the arena. A state made apart on the heap
+// (std::make_unique, as tests do) is deleted.
+struct StateDestroyer {
+    StateDestroyer() = default;
+    template <class T>
+    StateDestroyer(const std::default_delete<T>&) : onHeap(true) {}
+
+    void operator()(FigureState* state) const {
+        if (onHeap) {
+            delete state;
+        } else {
+            state->~FigureState();
+        }
+    }
+
+    bool onHeap = false;  // made with new rather than in an arena
+};
+using StatePtr = std::unique_ptr<FigureState, StateDestroyer>;
+
 class Figure {
 public:
     // Value of a figure variable, or `fallback` when it does not exist.
     float value(std::string_view name, float fallback = 0.0f) const;
 
+    // Textures, sounds and the arena holding the states of the loading scene
+    // stay alive while the figure lives, also after the figure is lent to
+    // another scene. Declared first so that it is released last, after the
+    // states placed in its arena are destroyed.
+    std::shared_ptr<SceneAssets> assets;
     std::string name;                 // from the file (code-page bytes)
     Scene* owner = nullptr;           // the scene that loaded it (not valid after that scene is gone)
     VariableTable variables;          // its own variables; "x" and "y" always exist
@@ -187,7 +254,7 @@ public:
     uint32_t initialStateIndex = 0;   // index of initialState
     int32_t currentTexture = -1;      // texture to draw this frame; negative: nothing
     Vec2 previousPosition;            // "x", "y" before the latest motion step
-    std::vector<std::unique_ptr<FigureState>> states;  // by index from the file
+    std::vector<StatePtr> states;     // by index from the file, placed in the assets' arena
     uint32_t width = 0;               // width of the drawn quad
     uint32_t height = 0;              // height of the drawn quad
     std::vector<MotionPath> paths;    // motion paths, completed at load
@@ -206,9 +273,6 @@ public:
     float fadeRate = 0.0f;            // opacity change per second; 0 when not fading
     bool active = true;               // false: its states are skipped and it is not drawn
     bool jumper = false;              // the figure named "JUMPER"
-    // Textures and sounds of the loading scene stay alive while the figure
-    // lives, also after the figure is lent to another scene.
-    std::shared_ptr<SceneAssets> assets;
 };
 
 }  // namespace game

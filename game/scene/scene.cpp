@@ -79,10 +79,10 @@ bool sameValue(float a, float b) { return a == b || (a != a && b != b); }
 
 // Value of a condition's variable: the figure's own first, then the scene's;
 // a missing one is reported, created in the scene with 0 and compared as 0.
-float conditionValue(const std::string& varName, Figure& figure, VariableTable& sceneVariables) {
+float conditionValue(std::string_view varName, Figure& figure, VariableTable& sceneVariables) {
     if (const float* v = figure.variables.lookup(varName)) return *v;
     if (const float* v = sceneVariables.lookup(varName)) return *v;
-    std::printf("Connection : Variable not found: %s\n", varName.c_str());
+    std::printf("Connection : Variable not found: %.*s\n", static_cast<int>(varName.size()), varName.data());
     sceneVariables.create(varName, 0.0f);
     return 0.0f;
 }

@@ -52,7 +52,7 @@ struct TextureSet {
     void fill(uint32_t index, int32_t texture);
 };
 
-// Textures and sounds a scene loaded. Shared with its figures, so a figure
+// Textures, sounds and figure states a scene loaded. Shared with its figures, so a figure
 // lent to another scene keeps what its states use; the textures are released
 // through `resources` when the last holder goes.
 struct SceneAssets {
@@ -65,6 +65,7 @@ struct SceneAssets {
     std::vector<TextureSet> textureSets;              // record 2, by number
     std::vector<std::unique_ptr<SceneSound>> sounds;  // record 3, by number; null when the device made none
     std::vector<uint32_t> createdTextures;            // every texture made, released at the end
+    Arena arena;                                      // the figures' states, connections and conditions
 };
 
 struct WallSegment {

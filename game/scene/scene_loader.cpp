@@ -414,38 +414,45 @@ private:
         fig.paths.push_back(std::move(path));
     }
 
-    std::unique_ptr<FigureState> readState(Figure& fig, uint32_t stateCount) {
+    // The state and its connections are placed in the scene's arena.
+    StatePtr readState(Figure& fig, uint32_t stateCount) {
+        Arena& arena = scene_.assets->arena;
         const uint8_t kind = in_.u8();
-        std::unique_ptr<FigureState> state;
+        StatePtr state;
         switch (kind) {
-            case 0: state = std::make_unique<EmptyState>(); break;
+            case 0: state.reset(arena.make<EmptyState>()); break;
             case 1: {
-                auto s = std::make_unique<AnimationState>();
-                s->firstFrame = in_.u32();
-                s->lastFrame = in_.u32();
-                if (s->firstFrame >= kMaxAnimationFrames || s->lastFrame >= kMaxAnimationFrames) {
+                const uint32_t firstFrame = in_.u32();
+                const uint32_t lastFrame = in_.u32();
+                if (firstFrame >= kMaxAnimationFrames || lastFrame >= kMaxAnimationFrames) {
                     damaged("animation frame slot out of range");
                 }
-                s->textures = &textureSet(fig.textureSet);
-                state = std::move(s);
+                const TextureSet* textures = &textureSet(fig.textureSet);
+                auto* s = arena.make<AnimationState>();
+                state.reset(s);
+                s->firstFrame = firstFrame;
+                s->lastFrame = lastFrame;
+                s->textures = textures;
                 break;
             }
             case 2: {
-                auto s = std::make_unique<SoundState>();
-                s->soundIndex = in_.u32();
-                if (s->soundIndex >= scene_.assets->sounds.size()) damaged("sound number out of range");
-                s->sound = scene_.assets->sounds[s->soundIndex].get();
-                state = std::move(s);
+                const uint32_t soundIndex = in_.u32();
+                if (soundIndex >= scene_.assets->sounds.size()) damaged("sound number out of range");
+                auto* s = arena.make<SoundState>();
+                state.reset(s);
+                s->soundIndex = soundIndex;
+                s->sound = scene_.assets->sounds[soundIndex].get();
                 break;
             }
             case 3: {
-                auto s = std::make_unique<PassThroughState>();
+                auto* s = arena.make<PassThroughState>();
+                state.reset(s);
                 s->unused = in_.u32();
-                state = std::move(s);
                 break;
             }
             case 4: {
-                auto s = std::make_unique<MotionState>();
+                auto* s = arena.make<MotionState>();
+                state.reset(s);
                 s->mode = static_cast<uint8_t>(in_.u32() & 0xFFu);
                 s->path = in_.u32();
                 s->variable = in_.name();
@@ -454,14 +461,13 @@ private:
                 if (s->mode != MotionState::kModeAssign && s->path >= fig.paths.size()) {
                     damaged("motion path number out of range");
                 }
-                state = std::move(s);
                 break;
             }
             case 5: {
-                auto s = std::make_unique<ScriptActionState>();
+                auto* s = arena.make<ScriptActionState>();
+                state.reset(s);
                 s->actionName = in_.name();
                 s->action = resources_.bindScriptAction(s->actionName);
-                state = std::move(s);
                 break;
             }
             default: damaged("state kind " + std::to_string(kind) + " unknown");
@@ -469,44 +475,67 @@ private:
         state->owner = &fig;
         const uint32_t connectionCount = in_.u32();
         // A state without connections has no table: it leaves the list when it finishes.
-        if (connectionCount > 0) {
-            in_.expect(connectionCount, kConnectionBytes, "connection");
-            auto table = std::make_unique<ConnectionTable>();
-            table->connections.reserve(connectionCount);
-            for (uint32_t i = 0; i < connectionCount; ++i) {
-                Connection c;
-                c.target = in_.u32();
-                if (c.target >= stateCount) damaged("connection target out of range");
-                c.kind = in_.u8();
-                c.value = in_.u32();
-                c.chance = c.kind == kConnectionRandom ? static_cast<uint8_t>(c.value & 0xFFu) : 0;
-                for (auto& group : c.groups) {
-                    const uint32_t n = in_.u32();
-                    in_.expect(n, kConditionBytes, "condition");
-                    if (c.kind != kConnectionDefault) group.reserve(n);
-                    for (uint32_t k = 0; k < n; ++k) {
-                        // Name, operator and operand, taken in place.
-                        const uint8_t* field = in_.view(kConditionBytes);
-                        // A default connection's groups are read and discarded.
-                        if (c.kind == kConnectionDefault) continue;
-                        Condition& cond = group.emplace_back();
-                        cond.variable.assign(FieldReader::nameIn(field));
-                        cond.op = field[16];
-                        cond.operand = FieldReader::f32In(field + 17);
-                    }
-                }
-                table->connections.push_back(std::move(c));
-            }
-            // The default targets, in order, in a list sized once.
-            const auto isDefault = [](const Connection& c) { return c.kind == kConnectionDefault; };
-            table->defaultTargets.reserve(static_cast<size_t>(
-                std::count_if(table->connections.begin(), table->connections.end(), isDefault)));
-            for (const Connection& c : table->connections) {
-                if (isDefault(c)) table->defaultTargets.push_back(c.target);
-            }
-            state->connections = std::move(table);
-        }
+        if (connectionCount > 0) state->connections = readConnections(connectionCount, stateCount);
         return state;
+    }
+
+    // A table of `count` connections with their conditions, all in the arena.
+    // A default connection's groups are read and discarded.
+    const ConnectionTable* readConnections(uint32_t count, uint32_t stateCount) {
+        Arena& arena = scene_.assets->arena;
+        in_.expect(count, kConnectionBytes, "connection");
+        Connection* connections = arena.makeArray<Connection>(count);
+        uint32_t defaults = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            Connection& c = connections[i];
+            c.target = in_.u32();
+            if (c.target >= stateCount) damaged("connection target out of range");
+            c.kind = in_.u8();
+            c.value = in_.u32();
+            c.chance = c.kind == kConnectionRandom ? static_cast<uint8_t>(c.value & 0xFFu) : 0;
+            if (c.kind == kConnectionDefault) ++defaults;
+            // The groups' counts come first in the file, each before its conditions,
+            // so the conditions are gathered into one run as the groups arrive.
+            std::array<uint32_t, ConditionGroups::kGroupCount> sizes = {};
+            Condition* conditions = nullptr;
+            size_t held = 0;  // conditions gathered so far
+            for (uint32_t& size : sizes) {
+                const uint32_t n = in_.u32();
+                in_.expect(n, kConditionBytes, "condition");
+                if (c.kind == kConnectionDefault) {
+                    for (uint32_t k = 0; k < n; ++k) (void)in_.view(kConditionBytes);
+                    continue;
+                }
+                conditions = growConditions(conditions, held, n);
+                for (uint32_t k = 0; k < n; ++k) {
+                    // Name, operator and operand, taken in place.
+                    const uint8_t* field = in_.view(kConditionBytes);
+                    Condition& cond = conditions[held + k];
+                    cond.variable = arena.copy(FieldReader::nameIn(field));
+                    cond.op = field[16];
+                    cond.operand = FieldReader::f32In(field + 17);
+                }
+                held += n;
+                size = n;
+            }
+            c.groups = ConditionGroups(conditions, sizes);
+        }
+        // The default targets, in order.
+        uint32_t* targets = arena.makeArray<uint32_t>(defaults);
+        for (uint32_t i = 0, d = 0; i < count; ++i) {
+            if (connections[i].kind == kConnectionDefault) targets[d++] = connections[i].target;
+        }
+        return arena.make<ConnectionTable>(ConnectionTable{ItemRun<Connection>(connections, count),
+                                                           ItemRun<uint32_t>(targets, defaults)});
+    }
+
+    // Room for `more` conditions after the `held` ones of `conditions`, in the
+    // arena. Usually only one group has conditions, so the run is rarely copied.
+    Condition* growConditions(Condition* conditions, size_t held, uint32_t more) {
+        if (more == 0) return conditions;
+        Condition* grown = scene_.assets->arena.makeArray<Condition>(held + more);
+        std::copy(conditions, conditions + held, grown);
+        return grown;
     }
 
     void readWalls() {

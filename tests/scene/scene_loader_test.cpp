@@ -158,7 +158,8 @@ TEST(SceneLoader, FigureFieldsBoxesAndStatePayloads) {
     EXPECT_EQ(conns[0].chance, 0xFF);
     EXPECT_EQ(conns[1].chance, 0);
     EXPECT_TRUE(conns[1].groups[1].empty()) << "a default connection's groups are discarded";
-    EXPECT_EQ(act5.connections->defaultTargets, std::vector<uint32_t>{0});
+    EXPECT_EQ(std::vector<uint32_t>(act5.connections->defaultTargets.begin(), act5.connections->defaultTargets.end()),
+              std::vector<uint32_t>{0});
     EXPECT_EQ(l.res.soundsCreated(), 2u);
 }
 

@@ -247,7 +247,7 @@ void state(Json& j, const game::FigureState& s) {
                     const auto& cond = c.groups[g][k];
                     j.open('{');
                     j.key("variable");
-                    j.str(cond.variable);
+                    j.str(std::string(cond.variable));
                     j.key("op");
                     j.integer(cond.op);
                     j.key("operand");
