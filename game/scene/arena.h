@@ -73,8 +73,9 @@ private:
     // current block's remainder is not thrown away for them.
     void* allocateInNewBlock(size_t size) {
         const size_t blockSize = size > kBlockSize / 4 ? size : kBlockSize;
-        blocks_.push_back(std::make_unique<std::max_align_t[]>((blockSize + sizeof(std::max_align_t) - 1) /
-                                                               sizeof(std::max_align_t)));
+        // Left uninitialised: whatever is placed here is constructed in place.
+        const size_t units = (blockSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+        blocks_.emplace_back(new std::max_align_t[units]);
         reserved_ += blockSize;
         std::byte* block = reinterpret_cast<std::byte*>(blocks_.back().get());
         if (blockSize != kBlockSize) return block;

@@ -21,51 +21,12 @@ float PathSegment::valueAt(float t) const {
     return v0 * (u * u * u) + v1 * (3.0f * t * u * u) + v2 * (3.0f * t * t * u) + v3 * (t * t * t);
 }
 
-MotionPath::MotionPath(const MotionPath& other) : segments_(other.segments_) {
-    cursor_ = segments_.begin();
-    cursorIndex_ = 0;
-}
-
-MotionPath& MotionPath::operator=(const MotionPath& other) {
-    if (this != &other) {
-        segments_ = other.segments_;
-        cursor_ = segments_.begin();
-        cursorIndex_ = 0;
-    }
-    return *this;
-}
-
-MotionPath::MotionPath(MotionPath&& other) noexcept : segments_(std::move(other.segments_)) {
-    cursor_ = segments_.begin();
-    cursorIndex_ = 0;
-    other.cursor_ = other.segments_.begin();
-    other.cursorIndex_ = 0;
-}
-
-MotionPath& MotionPath::operator=(MotionPath&& other) noexcept {
-    if (this != &other) {
-        segments_ = std::move(other.segments_);
-        cursor_ = segments_.begin();
-        cursorIndex_ = 0;
-        other.segments_.clear();
-        other.cursor_ = other.segments_.begin();
-        other.cursorIndex_ = 0;
-    }
-    return *this;
-}
-
 void MotionPath::append(const PathSegment& segment) {
     segments_.push_back(segment);
-    cursor_ = segments_.begin();
-    cursorIndex_ = 0;
 }
 
 void MotionPath::complete() {
-    if (segments_.empty()) {
-        cursor_ = segments_.begin();
-        cursorIndex_ = 0;
-        return;
-    }
+    if (segments_.empty()) return;
     // Pass 1: automatic anchors between two segments get Catmull-Rom tangents.
     for (auto it = segments_.begin(); it != segments_.end(); ++it) {
         PathSegment& s = *it;
@@ -125,11 +86,9 @@ void MotionPath::complete() {
             }
         }
     }
-    cursor_ = segments_.begin();
-    cursorIndex_ = 0;
 }
 
-const PathSegment* MotionPath::locate(float x, float& t) {
+const PathSegment* MotionPath::locate(float x, float& t) const {
     if (segments_.empty()) {
         t = 0.0f;
         return nullptr;
@@ -138,33 +97,21 @@ const PathSegment* MotionPath::locate(float x, float& t) {
     const double truncated = std::trunc(static_cast<double>(x));
     const double count = static_cast<double>(segments_.size());
     if (!(truncated >= 0.0 && truncated < count)) {
-        // Running off either end: back to the first segment, answer with the end.
-        cursor_ = segments_.begin();
-        cursorIndex_ = 0;
+        // Running off either end answers with the end of the last segment.
         t = 1.0f;
         return &segments_.back();
     }
-    const int64_t k = static_cast<int64_t>(truncated);
-    // The walk from the cursor costs at most a few steps for nearby parameters.
-    while (cursorIndex_ < k) {
-        ++cursor_;
-        ++cursorIndex_;
-    }
-    while (cursorIndex_ > k) {
-        --cursor_;
-        --cursorIndex_;
-    }
     t = static_cast<float>(static_cast<double>(x) - truncated);
-    return &*cursor_;
+    return &segments_[static_cast<size_t>(truncated)];
 }
 
-Vec2 MotionPath::position(float x) {
+Vec2 MotionPath::position(float x) const {
     float t = 0.0f;
     const PathSegment* s = locate(x, t);
     return s ? s->pointAt(t) : Vec2();
 }
 
-float MotionPath::speed(float x) {
+float MotionPath::speed(float x) const {
     float t = 0.0f;
     const PathSegment* s = locate(x, t);
     return s ? s->valueAt(t) : 0.0f;

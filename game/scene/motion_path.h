@@ -5,8 +5,9 @@
 // segment trunc(x) at local parameter x - trunc(x).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <vector>
 
 #include "game/scene/vec2.h"
 
@@ -38,33 +39,24 @@ struct PathSegment {
 
 class MotionPath {
 public:
-    MotionPath() = default;
-    MotionPath(const MotionPath& other);
-    MotionPath& operator=(const MotionPath& other);
-    // Moves take the segments over without copying them; the cursor is reset
-    // as by a copy.
-    MotionPath(MotionPath&& other) noexcept;
-    MotionPath& operator=(MotionPath&& other) noexcept;
-
     void append(const PathSegment& segment);
-    // Derives the open control points in three passes; resets the cursor.
+    // Makes room for `count` segments in all, so that appending them allocates once.
+    void reserve(size_t count) { segments_.reserve(count); }
+    // Derives the open control points in three passes.
     void complete();
 
-    Vec2 position(float x);  // point at parameter x (moves the cursor)
-    float speed(float x);    // value at parameter x (moves the cursor)
+    Vec2 position(float x) const;  // point at parameter x
+    float speed(float x) const;    // value at parameter x
 
     uint32_t segmentCount() const { return static_cast<uint32_t>(segments_.size()); }
-    const std::list<PathSegment>& segments() const { return segments_; }
+    const std::vector<PathSegment>& segments() const { return segments_; }
 
 private:
-    // Moves the cursor to segment trunc(x); returns the segment and local t to
-    // evaluate. Running off either end resets the cursor to segment 0 and
-    // answers with the last segment at t = 1.
-    const PathSegment* locate(float x, float& t);
+    // The segment and local t to evaluate for parameter x. Running off either
+    // end answers with the last segment at t = 1.
+    const PathSegment* locate(float x, float& t) const;
 
-    std::list<PathSegment> segments_;                  // path order
-    std::list<PathSegment>::iterator cursor_;          // current segment
-    int64_t cursorIndex_ = 0;                          // index of cursor_
+    std::vector<PathSegment> segments_;  // path order
 };
 
 }  // namespace game

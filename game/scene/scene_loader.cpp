@@ -17,6 +17,7 @@
 #include <cmath>
 #include <new>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -373,6 +374,7 @@ private:
         if (pointCount == 0) damaged("a motion path without points");
         in_.expect(pointCount - 1, kPointBytes, "path point");
         MotionPath path;
+        path.reserve((pointCount - 1) / 3);  // three points per segment after the first
         PathSegment seg;
         // x before y: two reads in one argument list may run in either order.
         const float firstX = static_cast<float>(in_.u32());
@@ -672,6 +674,12 @@ bool Scene::load(const std::string& path, SceneResources& resources) {
         warn("File not found");
         return false;
     }
+    // A large packed file is inflated on a worker while its records are read
+    // here; a small one is not worth starting a thread for.
+    constexpr uintmax_t kReadAheadBytes = 64u << 10;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size >= kReadAheadBytes) reader.startReadAhead();
     return loadFrom(reader, resources);
 }
 

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include <malloc.h>
 #include <zlib.h>
 
 #include "game/scene/scene.h"
@@ -110,7 +111,14 @@ struct Figures {
     double inflate = 1e9;   // best uncompress of the same file, s
     double convert = 1e9;   // best pixel conversion of the same frames, s
     double allocationsPerFigure = 0;  // operator new calls of one load, per figure
+    double heapBytes = 0;             // heap held by the loaded scene
 };
+
+// Bytes the C heap holds in use (small chunks and mapped blocks).
+double heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
 
 Figures measure(const char* name, uint32_t figureCount, uint32_t side) {
     uint32_t frames = 0;
@@ -141,8 +149,10 @@ Figures measure(const char* name, uint32_t figureCount, uint32_t side) {
         auto scene = std::make_unique<game::Scene>();
         game::CountingSceneResources res;
         const uint64_t allocationsBefore = allocationCount;
+        const double heapBefore = heapInUse();
         if (!scene->load(path, res)) std::exit(1);
         auto d = std::chrono::steady_clock::now();
+        best.heapBytes = heapInUse() - heapBefore;
         best.allocationsPerFigure = static_cast<double>(allocationCount - allocationsBefore) / figureCount;
         scene.reset();
         auto e = std::chrono::steady_clock::now();
@@ -159,7 +169,8 @@ void report(const char* name, const Figures& f, double goal) {
     std::printf("%s: uncompress %.1f ms + conversion %.1f ms = anchor %.1f ms; load %.1f ms "
                 "(destruction %.1f ms apart)\n",
                 name, f.inflate * 1e3, f.convert * 1e3, anchor * 1e3, f.load * 1e3, f.destroy * 1e3);
-    std::printf("%s: %.1f heap allocations per figure\n", name, f.allocationsPerFigure);
+    std::printf("%s: %.1f heap allocations per figure, %.1f MB of heap held by the loaded scene\n", name,
+                f.allocationsPerFigure, f.heapBytes / 1e6);
     std::printf("%s: load / anchor = %.2f (goal <= %.2f): %s; load / uncompress = %.2f\n", name, f.load / anchor, goal,
                 f.load <= goal * anchor ? "met" : "NOT met", f.load / f.inflate);
 }

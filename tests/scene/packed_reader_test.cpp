@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -29,19 +30,27 @@ TEST(PackedReader, ReadsWholeItemsAcrossRefills) {
         bool packed;
         size_t size;
         size_t item;
+        bool ahead;  // inflated on the worker
     };
+    // With the worker, sizes around its 256 KiB pieces: items straddle them,
+    // the data ends on a piece boundary, and more pieces than its ring holds.
     const Case cases[] = {
-        {false, 1000, 1},       {false, 4096, 16},       {true, 1000, 4},
-        {true, 400000, 7},      {true, 400000, 16},      {true, 3 * 131072 + 5, 4096},
-        {true, 131072 * 2, 1},
+        {false, 1000, 1, false},      {false, 4096, 16, false},         {true, 1000, 4, false},
+        {true, 400000, 7, false},     {true, 400000, 16, false},        {true, 3 * 131072 + 5, 4096, false},
+        {true, 131072 * 2, 1, false}, {true, 1000, 4, true},            {true, 262144, 16, true},
+        {true, 262144 * 2, 4096, true}, {true, 262144 * 6 + 3, 7, true}, {true, 262144 * 5 + 100, 100000, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "packed " << c.packed << " size " << c.size << " item " << c.item);
+        SCOPED_TRACE(testing::Message() << "packed " << c.packed << " size " << c.size << " item " << c.item
+                                        << " ahead " << c.ahead);
         std::vector<uint8_t> plain = noise(c.size, static_cast<uint32_t>(c.size));
         std::memcpy(plain.data(), "VEK\0", 4);
         PackedReader r;
         ASSERT_TRUE(r.open(fileFor(plain, c.packed)));
         EXPECT_EQ(r.packed(), c.packed);
+        if (c.ahead) {
+            ASSERT_TRUE(r.startReadAhead());
+        }
         std::vector<uint8_t> got;
         std::vector<uint8_t> item(c.item);
         const size_t whole = c.size / c.item;
@@ -50,8 +59,51 @@ TEST(PackedReader, ReadsWholeItemsAcrossRefills) {
             got.insert(got.end(), item.begin(), item.end());
         }
         EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin())) << "content differs";
+        // What is left is delivered short, and nothing after it.
+        const size_t left = c.size - whole * c.item;
+        std::vector<uint8_t> tail(c.item + 1, 0xEE);
+        EXPECT_EQ(r.read(tail.data(), 1, tail.size()), left);
+        EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + static_cast<long>(left), plain.end() - static_cast<long>(left)));
+        EXPECT_TRUE(r.eof());
+        EXPECT_EQ(r.read(tail.data(), 1, 1), 0u);
         r.close();
     }
+}
+
+// The worker is refused where it has nothing to do or would come too late,
+// and stops when the reader closes, also while it waits for room or the
+// reader has not read a byte.
+TEST(PackedReader, ReadAheadStartsOnlyBeforeReadingAPackedFileAndStopsOnClose) {
+    const std::vector<uint8_t> plain = noise(4u << 20, 5);
+    PackedReader plainFile;
+    ASSERT_TRUE(plainFile.open(fileFor(plain, false)));
+    EXPECT_FALSE(plainFile.startReadAhead()) << "a plain file is read as it is";
+    plainFile.close();
+
+    PackedReader late;
+    ASSERT_TRUE(late.open(fileFor(plain, true)));
+    uint8_t b[4];
+    ASSERT_EQ(late.read(b, 4, 1), 1u);
+    EXPECT_FALSE(late.startReadAhead()) << "started after a read";
+    late.close();
+
+    for (size_t readFirst : {size_t{0}, size_t{300000}}) {
+        SCOPED_TRACE(testing::Message() << "read before closing " << readFirst);
+        PackedReader r;
+        ASSERT_TRUE(r.open(fileFor(plain, true)));
+        ASSERT_TRUE(r.startReadAhead());
+        EXPECT_FALSE(r.startReadAhead()) << "a second worker";
+        std::vector<uint8_t> got(readFirst);
+        if (readFirst) {
+            ASSERT_EQ(r.read(got.data(), readFirst, 1), 1u);
+        }
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin()));
+        r.close();  // the worker waits for room in its ring: closing must not hang
+        EXPECT_EQ(r.read(b, 4, 1), 0u) << "read after close";
+    }
+    PackedReader forgotten;  // no close(): the destructor stops the worker
+    ASSERT_TRUE(forgotten.open(fileFor(plain, true)));
+    ASSERT_TRUE(forgotten.startReadAhead());
 }
 
 // Asking for 16 bytes when 10 remain: no item, eof set, the 10 bytes delivered.
@@ -109,15 +161,25 @@ TEST(PackedReader, MissingFileAndDamagedStream) {
     EXPECT_FALSE(missing.open(scenetest::tempPath("absent.exp")));
     missing.close();
 
-    // A packed file whose deflate data is cut in half yields fewer items.
-    std::vector<uint8_t> packed = scenewriter::pack(noise(5000, 1), 9);
-    packed.resize(packed.size() / 2);
-    PackedReader r;
-    ASSERT_TRUE(r.open(scenetest::writeTemp(packed)));
-    std::vector<uint8_t> out(5000);
-    EXPECT_LT(r.read(out.data(), 1, out.size()), 5000u);
-    EXPECT_EQ(r.read(out.data(), 4, 1), 0u) << "reading on after the damage delivers nothing";
-    r.close();
+    // A packed file whose deflate data is cut in half yields fewer items,
+    // inflated here or on the worker.
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "ahead" : "in place");
+        const std::vector<uint8_t> plain = noise(600000, 1);
+        std::vector<uint8_t> packed = scenewriter::pack(plain, 9);
+        packed.resize(packed.size() / 2);
+        PackedReader r;
+        ASSERT_TRUE(r.open(scenetest::writeTemp(packed)));
+        if (ahead) {
+            ASSERT_TRUE(r.startReadAhead());
+        }
+        std::vector<uint8_t> out(plain.size());
+        const size_t got = r.read(out.data(), 1, out.size());
+        EXPECT_LT(got, plain.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<long>(got), plain.begin()));
+        EXPECT_EQ(r.read(out.data(), 4, 1), 0u) << "reading on after the damage delivers nothing";
+        r.close();
+    }
 
     // Garbage after the packed magic is not a zlib stream.
     PackedReader g;
