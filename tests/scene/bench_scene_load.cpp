@@ -9,7 +9,9 @@
 //    16 x 16 (goal: load <= 1.3 x the anchor).
 //
 // The scene's destruction is not part of the load: it is timed apart. The
-// heap allocations of each load are counted and printed per figure.
+// heap allocations of each load are counted and printed per figure, with the
+// heap the loaded scene holds. The loader inflates a large file on a worker
+// thread while it reads the records, so the load is a wall-clock time.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
