@@ -75,6 +75,35 @@ TEST(MenuPictureKey, KeyColoursDependOnTheImageKind) {
     }
 }
 
+TEST(MenuPictureKey, LargePictureMatchesTheMeanOfEachBlock) {
+    // Keyed pixels scattered over a picture of many rows, against the 3 x 3
+    // means taken straight from the key mask.
+    const int w = 37;
+    const int h = 23;
+    Bytes rgba = picture(w, h, {10, 20, 30});
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 255);
+    for (int i = 0; i < w * h; ++i) {
+        if ((i * 7919) % 5 == 0 || (i / w) % 6 == 2) {
+            rgba[i * 4] = 255, rgba[i * 4 + 1] = 0, rgba[i * 4 + 2] = 0;
+            mask[i] = 0;
+        }
+    }
+    keyMenuPicture(rgba.data(), w, h, false);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            unsigned expected = mask[y * w + x];
+            if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                unsigned sum = 0;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) sum += mask[(y + dy) * w + x + dx];
+                }
+                expected = sum / 9;
+            }
+            ASSERT_EQ(rgba[(y * w + x) * 4 + 3], expected) << "alpha at (" << x << ", " << y << ")";
+        }
+    }
+}
+
 // A pack with one picture of each kind, loaded through a recording that makes
 // no OpenGL call.
 class MenuTextureLoad : public testing::Test {
