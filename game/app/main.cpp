@@ -82,7 +82,14 @@ int runGame(const RunOptions& options) {
 
     auto game = std::make_unique<Game>();
     game->renderer = renderer.get();
-    game->init(window);
+    // What the first frame does not show waits until that frame is on the
+    // screen (finishStart below), except for a script that presses controller
+    // buttons: it needs the controllers from its first frame on.
+    if (script.usesPad()) {
+        game->init(window);
+    } else {
+        game->startFirstFrame(window);
+    }
 
     // Scripted keys arrive while the window is active.
     window.keyboard().setForeground(true);
@@ -136,6 +143,7 @@ int runGame(const RunOptions& options) {
             }
         }
         renderer->swap();
+        if (frame == 0) game->finishStart(window);
         if (done) break;
         ++frame;
         if (options.frames >= 0 && frame >= options.frames) break;

@@ -22,10 +22,13 @@ GameState::~GameState() {
 }
 
 void GameState::init(platform::Window& window) {
+    startFirstFrame(window);
+    finishStart(window);
+}
+
+void GameState::startFirstFrame(platform::Window& window) {
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
-    // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
-    window.gamepads().start(loadPadMapping());
     sound = std::make_unique<game::SoundSystem>();
     sound->setUp(window.timers());
 
@@ -47,7 +50,7 @@ void GameState::init(platform::Window& window) {
     music.musicChangePending = false;
     music.musicNumber = 0;
 
-    loadMenuTextures();
+    loadMenuTextures(true);
     loadMenuSounds();
     loadScreenData();
 
@@ -57,6 +60,14 @@ void GameState::init(platform::Window& window) {
 
     setMode(kModeMainMenu);
     previousMode = kModeNone;
+}
+
+void GameState::finishStart(platform::Window& window) {
+    if (startFinished_) return;
+    startFinished_ = true;
+    // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
+    window.gamepads().start(loadPadMapping());
+    loadMenuTextures(false);
 }
 
 bool GameState::frame(float dt) {
@@ -167,14 +178,19 @@ void GameState::saveSettings() {
     if (unlockProgress != 6) WriteSetting("availlevel", availableLevels);
 }
 
-void GameState::loadMenuTextures() {
+// The pictures of the start, in their loading order: the background of the
+// first frame, then those only the loading screen and level play show.
+void GameState::loadMenuTextures(bool firstFrame) {
     const struct {
         int slot;
         const char* name;
     } pictures[] = {{0, "MenuBk00.tga"}, {18, "loading.tga"}, {19, "PkHead.tga"}, {20, "pkHead2.tga"},
                     {22, "Wood.tga"},    {21, "Hambi.tga"},   {55, "Jogar.tga"},  {56, "Machine.tga"},
                     {57, "WC.tga"}};
-    for (const auto& p : pictures) loadMenuTexture(menuTextures, p.slot, p.name);
+    constexpr size_t kFirstFrameCount = 1;
+    const size_t begin = firstFrame ? 0 : kFirstFrameCount;
+    const size_t end = firstFrame ? kFirstFrameCount : sizeof pictures / sizeof pictures[0];
+    for (size_t i = begin; i < end; ++i) loadMenuTexture(menuTextures, pictures[i].slot, pictures[i].name);
 }
 
 void GameState::loadMenuSounds() { game::loadMenuSounds(menuSounds, *sound); }

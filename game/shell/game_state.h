@@ -66,10 +66,16 @@ public:
     GameState(const GameState&) = delete;
     GameState& operator=(const GameState&) = delete;
 
-    // Start-up in the fixed order: keyboard, sound, volumes, mipmap setting,
-    // menu textures, menu sounds, screen data (credits), music names, level
-    // progress, main menu.
+    // The whole start-up: startFirstFrame, then finishStart.
     void init(platform::Window& window);
+    // What the first frame needs, in the fixed order: keyboard, sound,
+    // volumes, mipmap setting, the menu background, menu sounds, screen data
+    // (credits), music names, level progress, main menu.
+    void startFirstFrame(platform::Window& window);
+    // The rest of the start, which the program runs once the first frame is on
+    // the screen: the game controllers, then the other pictures of the start
+    // (loading picture, HUD and key items). Runs once; later calls do nothing.
+    void finishStart(platform::Window& window);
     // One frame; true when the program is to end (quit mode).
     bool frame(float dt);
     // Mode change with cross-fade and the new mode's set-up (enterMode).
@@ -168,7 +174,8 @@ protected:
 private:
     void advanceItemGlow(float dt);
 
-    void loadMenuTextures();
+    bool startFinished_ = false;  // finishStart has run
+    void loadMenuTextures(bool firstFrame);
     void loadMenuSounds();
     void completeMusicChange();
 };
