@@ -81,18 +81,18 @@ void replaceSlot(MenuTextures& textures, int slot, unsigned int texture) {
 
 }  // namespace
 
-bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const char* pack) {
-    if (slot < 0 || slot >= MenuTextures::kSlotCount || name == nullptr) return false;
+MenuPicture readMenuPicture(const char* name, const char* pack) {
+    MenuPicture picture;
+    if (name == nullptr) return picture;
+    picture.name = name;
     flsTargaClass reader;
-    if (!reader.open(pack, name, 0)) {
-        reportMissing(name);
-        return false;
-    }
-    gfx::TextureUpload upload;
+    if (!reader.open(pack, name, 0)) return picture;
+    picture.found = true;
+    gfx::TextureUpload& upload = picture.upload;
     upload.width = reader.width;
     upload.height = reader.height;
     upload.wrap = gfx::Wrap::Repeat;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t>& pixels = picture.pixels;
     if (reader.bitsPerPixel == 24 || reader.colourMapped) {
         // read_image may write nothing for an odd depth; the buffer starts zeroed.
         pixels.assign(static_cast<size_t>(reader.width) * reader.height * 4, 0);
@@ -104,10 +104,27 @@ bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const c
         reader.read_image(pixels.data());
         upload.format = gfx::TexelFormat::Luminance;
     } else {
-        return false;  // 16- or 32-bit true colour: nothing is created, no message
+        return picture;  // 16- or 32-bit true colour: nothing is created, no message
     }
     reader.close();
-    upload.pixels = pixels.data();
+    picture.createsTexture = true;
+    return picture;
+}
+
+bool loadMenuTexture(MenuTextures& textures, int slot, const MenuPicture& picture) {
+    if (slot < 0 || slot >= MenuTextures::kSlotCount) return false;
+    if (!picture.found) {
+        reportMissing(picture.name.c_str());
+        return false;
+    }
+    if (!picture.createsTexture) return false;
+    gfx::TextureUpload upload = picture.upload;
+    upload.pixels = picture.pixels.data();
     replaceSlot(textures, slot, gfx::createTexture(upload));
     return true;
+}
+
+bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const char* pack) {
+    if (slot < 0 || slot >= MenuTextures::kSlotCount || name == nullptr) return false;
+    return loadMenuTexture(textures, slot, readMenuPicture(name, pack));
 }

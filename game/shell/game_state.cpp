@@ -22,11 +22,11 @@ GameState::~GameState() {
 }
 
 void GameState::init(platform::Window& window) {
-    startFirstFrame(window);
+    startFirstFrame(window, readMenuPicture(kMenuBackground));
     finishStart(window);
 }
 
-void GameState::startFirstFrame(platform::Window& window) {
+void GameState::startFirstFrame(platform::Window& window, const MenuPicture& background) {
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
     sound = std::make_unique<game::SoundSystem>();
@@ -50,7 +50,7 @@ void GameState::startFirstFrame(platform::Window& window) {
     music.musicChangePending = false;
     music.musicNumber = 0;
 
-    loadMenuTextures(true);
+    loadMenuTexture(menuTextures, 0, background);
     loadMenuSounds();
     loadScreenData();
 
@@ -67,7 +67,7 @@ void GameState::finishStart(platform::Window& window) {
     startFinished_ = true;
     // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
     window.gamepads().start(loadPadMapping());
-    loadMenuTextures(false);
+    loadMenuTextures();
 }
 
 bool GameState::frame(float dt) {
@@ -178,19 +178,15 @@ void GameState::saveSettings() {
     if (unlockProgress != 6) WriteSetting("availlevel", availableLevels);
 }
 
-// The pictures of the start, in their loading order: the background of the
-// first frame, then those only the loading screen and level play show.
-void GameState::loadMenuTextures(bool firstFrame) {
+// The pictures of the start after the menu background, in their loading
+// order: those only the loading screen and level play show.
+void GameState::loadMenuTextures() {
     const struct {
         int slot;
         const char* name;
-    } pictures[] = {{0, "MenuBk00.tga"}, {18, "loading.tga"}, {19, "PkHead.tga"}, {20, "pkHead2.tga"},
-                    {22, "Wood.tga"},    {21, "Hambi.tga"},   {55, "Jogar.tga"},  {56, "Machine.tga"},
-                    {57, "WC.tga"}};
-    constexpr size_t kFirstFrameCount = 1;
-    const size_t begin = firstFrame ? 0 : kFirstFrameCount;
-    const size_t end = firstFrame ? kFirstFrameCount : sizeof pictures / sizeof pictures[0];
-    for (size_t i = begin; i < end; ++i) loadMenuTexture(menuTextures, pictures[i].slot, pictures[i].name);
+    } pictures[] = {{18, "loading.tga"}, {19, "PkHead.tga"}, {20, "pkHead2.tga"}, {22, "Wood.tga"},
+                    {21, "Hambi.tga"},   {55, "Jogar.tga"},  {56, "Machine.tga"}, {57, "WC.tga"}};
+    for (const auto& p : pictures) loadMenuTexture(menuTextures, p.slot, p.name);
 }
 
 void GameState::loadMenuSounds() { game::loadMenuSounds(menuSounds, *sound); }

@@ -66,12 +66,14 @@ public:
     GameState(const GameState&) = delete;
     GameState& operator=(const GameState&) = delete;
 
-    // The whole start-up: startFirstFrame, then finishStart.
+    // The whole start-up: startFirstFrame with the menu background read on
+    // the spot, then finishStart.
     void init(platform::Window& window);
     // What the first frame needs, in the fixed order: keyboard, sound,
-    // volumes, mipmap setting, the menu background, menu sounds, screen data
+    // volumes, mipmap setting, the menu background (`background`, read by the
+    // caller with readMenuPicture(kMenuBackground)), menu sounds, screen data
     // (credits), music names, level progress, main menu.
-    void startFirstFrame(platform::Window& window);
+    void startFirstFrame(platform::Window& window, const MenuPicture& background);
     // The rest of the start, which the program runs once the first frame is on
     // the screen: the game controllers, then the other pictures of the start
     // (loading picture, HUD and key items). Runs once; later calls do nothing.
@@ -175,7 +177,7 @@ private:
     void advanceItemGlow(float dt);
 
     bool startFinished_ = false;  // finishStart has run
-    void loadMenuTextures(bool firstFrame);
+    void loadMenuTextures();
     void loadMenuSounds();
     void completeMusicChange();
 };

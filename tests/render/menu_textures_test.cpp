@@ -207,6 +207,38 @@ TEST_F(MenuTextureLoad, ReloadingASlotReplacesItsTexture) {
     EXPECT_FALSE(load(-1, "grey.tga"));
 }
 
+// A picture read ahead (as the program does while its display is set up)
+// makes no OpenGL call and shows no message; its load gives the texture, the
+// message and the result of a load by name.
+TEST_F(MenuTextureLoad, PicturesReadAheadLoadAsTheyWouldByName) {
+    const struct {
+        const char* name;
+        bool created;
+    } cases[] = {{"plain24.tga", true}, {"mappedRuns.tga", true}, {"grey.tga", true},
+                 {"deep32.tga", false}, {"none.tga", false}};
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const MenuPicture picture = readMenuPicture(c.name, packPath().c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name << ": reading showed a message";
+        EXPECT_TRUE(recorder_.calls.empty()) << c.name << ": reading made a drawing call";
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loadMenuTexture(textures_, 1, picture), c.created) << c.name;
+        const std::string aheadMessages = testing::internal::GetCapturedStderr();
+        const unsigned int ahead = textures_.slot[1];
+        EXPECT_EQ(load(2, c.name), c.created) << c.name;
+        EXPECT_EQ(aheadMessages, messages_) << c.name;
+        if (c.created) {
+            EXPECT_EQ(recorder_.texture(ahead)->pixels, recorder_.texture(textures_.slot[2])->pixels) << c.name;
+            EXPECT_EQ(recorder_.texture(ahead)->format, recorder_.texture(textures_.slot[2])->format) << c.name;
+        }
+        textures_ = MenuTextures{};
+        recorder_.clearCalls();
+    }
+}
+
 TEST(MenuTexturePixels, KeyedPixelsShowWhatIsBehind) {
     Renderer& r = fixtures::glRenderer();
     fixtures::TempDir dir;
