@@ -1,7 +1,8 @@
 // Program entry of the game: read the display settings, open the window and
 // the display, load the font, create the Game and run the main loop. The
 // pictures of the first frame are read while the display is set up, and what
-// that frame does not need is started once it is on the screen.
+// that frame does not need is started once it is on the screen, before the
+// second frame.
 #include <GL/gl.h>
 #include <unistd.h>
 
@@ -106,8 +107,9 @@ int runGame(const RunOptions& options) {
         game->startFirstFrame(window, pictures.background);
     }
     // What the first frame does not show waits until that frame is on the
-    // screen (finishStart below), except for a script that presses controller
-    // buttons: it needs the controllers from its first frame on.
+    // screen (finishStart before the second frame, so a run of one frame ends
+    // without it), except for a script that presses controller buttons: it
+    // needs the controllers from its first frame on.
     if (script.usesPad()) game->finishStart(window);
 
     // Scripted keys arrive while the window is active.
@@ -127,6 +129,7 @@ int runGame(const RunOptions& options) {
     double virtualMs = 0.0;
     uint32_t t0 = window.ticks();
     while (!renderer->quit) {
+        if (frame == 1) game->finishStart(window);
         script.feedPad(frame, pad);
         window.pumpEvents();
         script.feed(frame, window.keyboard());
@@ -162,7 +165,6 @@ int runGame(const RunOptions& options) {
             }
         }
         renderer->swap();
-        if (frame == 0) game->finishStart(window);
         if (done) break;
         ++frame;
         if (options.frames >= 0 && frame >= options.frames) break;

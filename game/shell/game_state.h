@@ -75,8 +75,9 @@ public:
     // (credits), music names, level progress, main menu.
     void startFirstFrame(platform::Window& window, const MenuPicture& background);
     // The rest of the start, which the program runs once the first frame is on
-    // the screen: the game controllers, then the other pictures of the start
-    // (loading picture, HUD and key items). Runs once; later calls do nothing.
+    // the screen, before the second: the game controllers, then the other
+    // pictures of the start (loading picture, HUD and key items). Runs once;
+    // later calls do nothing.
     void finishStart(platform::Window& window);
     // One frame; true when the program is to end (quit mode).
     bool frame(float dt);
