@@ -51,7 +51,6 @@ void GameState::startFirstFrame(platform::Window& window, const MenuPicture& bac
     music.musicNumber = 0;
 
     loadMenuTexture(menuTextures, 0, background);
-    loadMenuSounds();
     loadScreenData();
 
     game::setMusicNames(music);
@@ -68,6 +67,7 @@ void GameState::finishStart(platform::Window& window) {
     // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
     window.gamepads().start(loadPadMapping());
     loadMenuTextures();
+    loadMenuSounds();
 }
 
 bool GameState::frame(float dt) {
@@ -189,8 +189,15 @@ void GameState::loadMenuTextures() {
     for (const auto& p : pictures) loadMenuTexture(menuTextures, p.slot, p.name);
 }
 
-void GameState::loadMenuSounds() { game::loadMenuSounds(menuSounds, *sound); }
-void GameState::playMenuSound(int32_t slot) { menuSounds.play(slot); }
+void GameState::loadMenuSounds() {
+    if (menuSoundsLoaded_ || !sound) return;
+    menuSoundsLoaded_ = true;
+    game::loadMenuSounds(menuSounds, *sound);
+}
+void GameState::playMenuSound(int32_t slot) {
+    loadMenuSounds();
+    menuSounds.play(slot);
+}
 void GameState::applyVolume(bool forMusic, int32_t volume) {
     if (forMusic) {
         sound->setMusicVolume(volume);

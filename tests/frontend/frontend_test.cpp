@@ -362,4 +362,37 @@ TEST(FrontendBundledData, TheStartAroundTheFirstFrameLoadsWhatTheWholeStartLoads
     std::filesystem::current_path(previous);
 }
 
+// A key of the first frame sounds before the rest of the start has run: the
+// menu sounds load at the first one played, and the rest of the start keeps them.
+TEST(FrontendBundledData, AKeyOfTheFirstFrameSoundsBeforeTheRestOfTheStart) {
+    const char* data = std::getenv("PIRKEL_DATA_DIR");
+    if (data == nullptr || !std::ifstream(std::string(data) + "/sounds.dat")) GTEST_SKIP() << "no bundled data";
+    testing_support::TempSystemRoot root;
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(data);
+    {
+        Renderer renderer;
+        ASSERT_TRUE(renderer.createWindow());
+        ASSERT_TRUE(renderer.open(800, 600, 32, false));
+        Game game;
+        game.renderer = &renderer;
+        game.startFirstFrame(renderer.window, readMenuPicture(kMenuBackground));
+        for (const auto& slot : game.menuSounds.slots) EXPECT_EQ(slot, nullptr) << "menu sounds before the first frame";
+        renderer.window.keyboard().setForeground(true);
+        renderer.window.keyboard().pushKey(platform::scanCodeFromName("Down"), true);
+        game.frame(0.0f);
+        ASSERT_EQ(game.selectedItem, 2);
+        const game::SoundEffect* select = game.menuSounds.slots[game::MenuSounds::kSelect].get();
+        ASSERT_NE(select, nullptr);
+        EXPECT_TRUE(select->isPlaying()) << "the selection sound of the first frame";
+        game.finishStart(renderer.window);
+        EXPECT_EQ(game.menuSounds.slots[game::MenuSounds::kSelect].get(), select) << "the rest of the start loaded again";
+        for (int slot : {game::MenuSounds::kEnter, game::MenuSounds::kBack, game::MenuSounds::kDie}) {
+            EXPECT_NE(game.menuSounds.slots[slot], nullptr) << "slot " << slot;
+        }
+        renderer.shutdown();
+    }
+    std::filesystem::current_path(previous);
+}
+
 }  // namespace
