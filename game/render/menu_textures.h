@@ -40,7 +40,7 @@ struct MenuPicture {
     std::string name;              // the picture's name in the pack
     bool found = false;            // the picture was opened
     bool createsTexture = false;   // its depth makes a texture (24-bit, colour-mapped or 8-bit grey)
-    gfx::TextureUpload upload;     // size, format and wrap of the texture; pixels point into `pixels`
+    gfx::TextureUpload upload;     // size, format and wrap of the texture (its pixels are set at the upload)
     std::vector<uint8_t> pixels;   // RGBA or luminance texels
 };
 MenuPicture readMenuPicture(const char* name, const char* pack = kMenuPack);
