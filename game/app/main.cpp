@@ -1,17 +1,22 @@
 // Program entry of the game: read the display settings, open the window and
-// the display, load the font, create the Game and run the main loop.
+// the display, load the font, create the Game and run the main loop. The
+// pictures of the first frame are read while the display is set up, and what
+// that frame does not need is started once it is on the screen, before the
+// second frame.
 #include <GL/gl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/app/game.h"
 #include "game/render/gl_draw.h"
+#include "game/render/menu_textures.h"
 #include "game/render/text.h"
 #include "game/shell/data_folder.h"
 #include "game/shell/renderer.h"
@@ -67,6 +72,21 @@ int runGame(const RunOptions& options) {
     const uint32_t bitDepth = depth == -1 ? 32u : static_cast<uint32_t>(depth);
     const bool fullScreen = (full == -1 ? 1 : full) != 0;
 
+    // The pictures of the first frame (the font and the menu background) are
+    // read on a worker thread while the window and its OpenGL context are
+    // made; only their textures wait for the context.
+    struct FirstFramePictures {
+        FontImages font;         // font 0
+        MenuPicture background;  // menu texture slot 0
+    };
+    std::future<FirstFramePictures> firstFramePictures =
+        std::async(std::launch::async | std::launch::deferred, [] {
+            FirstFramePictures pictures;
+            pictures.font = readFontImages("font");
+            pictures.background = readMenuPicture(kMenuBackground);
+            return pictures;
+        });
+
     auto renderer = std::make_unique<Renderer>();
     if (!renderer->createWindow()) return 0;
     if (!renderer->open(width, height, bitDepth, fullScreen)) {
@@ -75,14 +95,22 @@ int runGame(const RunOptions& options) {
         renderer->shutdown();
         return -1;
     }
-    loadFont(*renderer, 0, "font");
     platform::Window& window = renderer->window;
     const bool fixed = options.fixedDt >= 0.0f;
     window.useVirtualClock(fixed);
 
     auto game = std::make_unique<Game>();
     game->renderer = renderer.get();
-    game->init(window);
+    {
+        const FirstFramePictures pictures = firstFramePictures.get();
+        loadFont(*renderer, 0, pictures.font);
+        game->startFirstFrame(window, pictures.background);
+    }
+    // What the first frame does not show waits until that frame is on the
+    // screen (finishStart before the second frame, so a run of one frame ends
+    // without it), except for a script that presses controller buttons: it
+    // needs the controllers from its first frame on.
+    if (script.usesPad()) game->finishStart(window);
 
     // Scripted keys arrive while the window is active.
     window.keyboard().setForeground(true);
@@ -101,6 +129,7 @@ int runGame(const RunOptions& options) {
     double virtualMs = 0.0;
     uint32_t t0 = window.ticks();
     while (!renderer->quit) {
+        if (frame == 1) game->finishStart(window);
         script.feedPad(frame, pad);
         window.pumpEvents();
         script.feed(frame, window.keyboard());

@@ -9,37 +9,56 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/codepage.h"
 
-void keyMenuPicture(uint8_t* rgba, int width, int height, bool colourMapped) {
-    if (width <= 0 || height <= 0) return;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint8_t> mask(count);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t* p = rgba + i * 4;
+namespace {
+
+// The key test and its result for one row: keyed pixels become (0, 0, 0, 0),
+// the others get alpha 255.
+void keyRow(uint8_t* p, int width, bool colourMapped) {
+    for (int x = 0; x < width; ++x, p += 4) {
         const bool keyed = colourMapped ? ((p[0] == 0 && p[1] == 0 && p[2] == 255) || (p[0] == 4 && p[1] == 2 && p[2] == 252))
                                         : (p[0] == 255 && p[1] == 0 && p[2] == 0);
         if (keyed) {
             p[0] = p[1] = p[2] = p[3] = 0;
-            mask[i] = 0;
         } else {
             p[3] = 255;
-            mask[i] = 255;
         }
     }
-    // Soft edges from the mask, so the result does not depend on the order of
-    // the pass; the one-pixel border keeps the alpha of its own key test.
-    // The 3 x 3 sums are taken as sums of three row sums of three.
-    if (width < 3 || height < 3) return;
-    std::vector<uint16_t> rowSums(count);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* m = mask.data() + static_cast<size_t>(y) * width;
-        uint16_t* r = rowSums.data() + static_cast<size_t>(y) * width;
-        for (int x = 1; x < width - 1; ++x) r[x] = static_cast<uint16_t>(m[x - 1] + m[x] + m[x + 1]);
+}
+
+// Sums of three neighbouring key alphas of one keyed row, for x = 1 to width - 2.
+void alphaRowSums(const uint8_t* rgba, int width, uint16_t* sums) {
+    for (int x = 1; x < width - 1; ++x) {
+        sums[x] = static_cast<uint16_t>(rgba[(x - 1) * 4 + 3] + rgba[x * 4 + 3] + rgba[(x + 1) * 4 + 3]);
     }
+}
+
+}  // namespace
+
+void keyMenuPicture(uint8_t* rgba, int width, int height, bool colourMapped) {
+    if (width <= 0 || height <= 0) return;
+    const size_t stride = static_cast<size_t>(width) * 4;
+    auto row = [&](int y) { return rgba + static_cast<size_t>(y) * stride; };
+    if (width < 3 || height < 3) {
+        for (int y = 0; y < height; ++y) keyRow(row(y), width, colourMapped);
+        return;
+    }
+    // One sweep down the picture: row y + 1 is keyed and its row sums taken
+    // before row y gets its soft edges, so every 3 x 3 mean sees key alphas
+    // only (the one-pixel border keeps the alpha of its own key test). The
+    // sums of the three rows in use live in a ring of three.
+    std::vector<uint16_t> sums(static_cast<size_t>(width) * 3);
+    auto sumsOf = [&](int y) { return sums.data() + static_cast<size_t>(y % 3) * width; };
+    keyRow(row(0), width, colourMapped);
+    alphaRowSums(row(0), width, sumsOf(0));
+    keyRow(row(1), width, colourMapped);
+    alphaRowSums(row(1), width, sumsOf(1));
     for (int y = 1; y < height - 1; ++y) {
-        const uint16_t* above = rowSums.data() + static_cast<size_t>(y - 1) * width;
-        const uint16_t* here = above + width;
-        const uint16_t* below = here + width;
-        uint8_t* out = rgba + static_cast<size_t>(y) * width * 4;
+        keyRow(row(y + 1), width, colourMapped);
+        alphaRowSums(row(y + 1), width, sumsOf(y + 1));
+        const uint16_t* above = sumsOf(y - 1);
+        const uint16_t* here = sumsOf(y);
+        const uint16_t* below = sumsOf(y + 1);
+        uint8_t* out = row(y);
         for (int x = 1; x < width - 1; ++x) {
             const unsigned sum = static_cast<unsigned>(above[x]) + here[x] + below[x];
             out[x * 4 + 3] = static_cast<uint8_t>(sum / 9);
@@ -62,18 +81,18 @@ void replaceSlot(MenuTextures& textures, int slot, unsigned int texture) {
 
 }  // namespace
 
-bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const char* pack) {
-    if (slot < 0 || slot >= MenuTextures::kSlotCount || name == nullptr) return false;
+MenuPicture readMenuPicture(const char* name, const char* pack) {
+    MenuPicture picture;
+    if (name == nullptr) return picture;
+    picture.name = name;
     flsTargaClass reader;
-    if (!reader.open(pack, name, 0)) {
-        reportMissing(name);
-        return false;
-    }
-    gfx::TextureUpload upload;
+    if (!reader.open(pack, name, 0)) return picture;
+    picture.found = true;
+    gfx::TextureUpload& upload = picture.upload;
     upload.width = reader.width;
     upload.height = reader.height;
     upload.wrap = gfx::Wrap::Repeat;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t>& pixels = picture.pixels;
     if (reader.bitsPerPixel == 24 || reader.colourMapped) {
         // read_image may write nothing for an odd depth; the buffer starts zeroed.
         pixels.assign(static_cast<size_t>(reader.width) * reader.height * 4, 0);
@@ -85,10 +104,27 @@ bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const c
         reader.read_image(pixels.data());
         upload.format = gfx::TexelFormat::Luminance;
     } else {
-        return false;  // 16- or 32-bit true colour: nothing is created, no message
+        return picture;  // 16- or 32-bit true colour: nothing is created, no message
     }
     reader.close();
-    upload.pixels = pixels.data();
+    picture.createsTexture = true;
+    return picture;
+}
+
+bool loadMenuTexture(MenuTextures& textures, int slot, const MenuPicture& picture) {
+    if (slot < 0 || slot >= MenuTextures::kSlotCount) return false;
+    if (!picture.found) {
+        reportMissing(picture.name.c_str());
+        return false;
+    }
+    if (!picture.createsTexture) return false;
+    gfx::TextureUpload upload = picture.upload;
+    upload.pixels = picture.pixels.data();
     replaceSlot(textures, slot, gfx::createTexture(upload));
     return true;
+}
+
+bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const char* pack) {
+    if (slot < 0 || slot >= MenuTextures::kSlotCount || name == nullptr) return false;
+    return loadMenuTexture(textures, slot, readMenuPicture(name, pack));
 }

@@ -8,6 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/render/gl_draw.h"
 
 struct MenuTextures {
     static constexpr int kSlotCount = 58;
@@ -16,6 +20,8 @@ struct MenuTextures {
 
 // The pack the menu pictures and fonts are read from, in the working folder.
 constexpr const char* kMenuPack = "menu.dat";
+// The menu background (slot 0), the one picture of the start the first frame shows.
+constexpr const char* kMenuBackground = "MenuBk00.tga";
 
 // Loads the picture `name` from `pack` into `slot`. 24-bit and colour-mapped
 // pictures become RGBA textures with their colour key cut out and softened
@@ -25,6 +31,22 @@ constexpr const char* kMenuPack = "menu.dat";
 // nothing is created the slot keeps its texture; a replaced texture is
 // deleted. Returns true when a texture was created.
 bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const char* pack = kMenuPack);
+
+// A menu picture read from its pack and keyed as loadMenuTexture does, not yet
+// a texture. Reading makes no OpenGL call and shows no message, so it may run
+// on another thread while the display is set up; the message for a missing
+// picture waits for loadMenuTexture below.
+struct MenuPicture {
+    std::string name;              // the picture's name in the pack
+    bool found = false;            // the picture was opened
+    bool createsTexture = false;   // its depth makes a texture (24-bit, colour-mapped or 8-bit grey)
+    gfx::TextureUpload upload;     // size, format and wrap of the texture (its pixels are set at the upload)
+    std::vector<uint8_t> pixels;   // RGBA or luminance texels
+};
+MenuPicture readMenuPicture(const char* name, const char* pack = kMenuPack);
+// loadMenuTexture for a picture read by readMenuPicture: the same texture, the
+// same message and the same result.
+bool loadMenuTexture(MenuTextures& textures, int slot, const MenuPicture& picture);
 
 // The colour key and soft edges of a menu picture, in place on the RGBA output
 // of read_image (width × height × 4 bytes). Keyed pixels, where the first three

@@ -142,9 +142,10 @@ void readStoredPixel(ByteStream& in, int bytes, uint8_t (&stored)[4]) {
     for (int i = 0; i < bytes; ++i) stored[i] = in.byteOr255();
 }
 
-// Writes the output bytes of one stored pixel; returns the bytes written.
-size_t writePixel(PixelKind kind, const uint8_t (&s)[4], const uint8_t* palette, uint8_t* out) {
-    switch (kind) {
+// Writes the output bytes of one stored pixel `s`; returns the bytes written.
+template <PixelKind kKind>
+inline size_t writePixel(const uint8_t* s, const uint8_t* palette, uint8_t* out) {
+    switch (kKind) {
         case PixelKind::SwapBgr:
             out[0] = s[2]; out[1] = s[1]; out[2] = s[0]; out[3] = 255;
             return 4;
@@ -167,6 +168,39 @@ size_t writePixel(PixelKind kind, const uint8_t (&s)[4], const uint8_t* palette,
     return 0;
 }
 
+// Writes `count` stored pixels from `in` (bits / 8 bytes each, as pixelKind
+// chose the kind); returns the end of the output. One loop per kind, so no
+// pixel pays for the choice.
+template <PixelKind kKind>
+uint8_t* writePixels(const uint8_t* in, uint64_t count, const uint8_t* palette, uint8_t* out) {
+    constexpr int kBytes = kKind == PixelKind::KeepBgra                                   ? 4
+                           : kKind == PixelKind::SwapBgr || kKind == PixelKind::KeepBgr ? 3
+                                                                                          : 1;
+    for (uint64_t i = 0; i < count; ++i, in += kBytes) out += writePixel<kKind>(in, palette, out);
+    return out;
+}
+
+uint8_t* writePixels(PixelKind kind, const uint8_t* in, uint64_t count, const uint8_t* palette, uint8_t* out) {
+    switch (kind) {
+        case PixelKind::SwapBgr: return writePixels<PixelKind::SwapBgr>(in, count, palette, out);
+        case PixelKind::KeepBgr: return writePixels<PixelKind::KeepBgr>(in, count, palette, out);
+        case PixelKind::KeepBgra: return writePixels<PixelKind::KeepBgra>(in, count, palette, out);
+        case PixelKind::Palette: return writePixels<PixelKind::Palette>(in, count, palette, out);
+        case PixelKind::Grey: return writePixels<PixelKind::Grey>(in, count, palette, out);
+        case PixelKind::None: break;
+    }
+    return out;
+}
+
+// One stored pixel written `count` times (a run-length packet); returns the end of the output.
+uint8_t* repeatPixel(PixelKind kind, const uint8_t (&stored)[4], uint64_t count, const uint8_t* palette,
+                     uint8_t* out) {
+    uint8_t first[4];
+    const size_t n = static_cast<size_t>(writePixels(kind, stored, 1, palette, first) - first);
+    for (uint64_t i = 0; i < count; ++i, out += n) std::memcpy(out, first, n);
+    return out;
+}
+
 }  // namespace
 
 int flsTargaClass::read_image(uint8_t* buffer) {
@@ -186,11 +220,7 @@ int flsTargaClass::read_image(uint8_t* buffer) {
         for (uint64_t y = 0; y < static_cast<uint64_t>(height); ++y) {
             const size_t got = in.readAvailable(row.data(), rowBytes);
             std::fill(row.begin() + static_cast<std::ptrdiff_t>(got), row.end(), 255);
-            const uint8_t* p = row.data();
-            for (int x = 0; x < width; ++x, p += bytes) {
-                for (int i = 0; i < bytes; ++i) stored[i] = p[i];
-                out += writePixel(kind, stored, palette, out);
-            }
+            out = writePixels(kind, row.data(), static_cast<uint64_t>(width), palette, out);
         }
     } else {
         // Packets may cross row ends; one that runs past the last pixel is cut.
@@ -198,15 +228,18 @@ int flsTargaClass::read_image(uint8_t* buffer) {
         while (written < total) {
             const uint8_t packet = in.byteOr255();
             if (packet < 128) {
-                for (int i = 0; i <= packet && written < total; ++i, ++written) {
-                    readStoredPixel(in, bytes, stored);
-                    out += writePixel(kind, stored, palette, out);
-                }
+                // A raw packet: its pixels as stored, up to 128 of them.
+                uint8_t raw[128 * 4];
+                const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(packet) + 1, total - written);
+                const size_t want = static_cast<size_t>(count) * static_cast<size_t>(bytes);
+                std::fill(raw + in.readAvailable(raw, want), raw + want, 255);
+                out = writePixels(kind, raw, count, palette, out);
+                written += count;
             } else {
                 readStoredPixel(in, bytes, stored);
-                for (int i = 0; i < packet - 127 && written < total; ++i, ++written) {
-                    out += writePixel(kind, stored, palette, out);
-                }
+                const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(packet - 127), total - written);
+                out = repeatPixel(kind, stored, count, palette, out);
+                written += count;
             }
         }
     }

@@ -20,54 +20,66 @@ void reportMissingFont(const std::string& name) {
     platform::showMessage("ERROR", platform::codePageToUtf8(text, 1250), platform::MsgIcon::Warning);
 }
 
-// Reads one font image; false (after the message) when it cannot be opened.
-// The buffer holds width × height × bytesPerTexel bytes for the upload and is
-// never smaller than what read_image writes, so an image of another kind than
-// the font expects cannot overrun it.
-bool readFontImage(const char* pack, const std::string& name, std::vector<uint8_t>& pixels, int& width, int& height,
-                   size_t bytesPerTexel) {
+// Reads one font image. The buffer holds width × height × bytesPerTexel bytes
+// for the upload and is never smaller than what read_image writes, so an
+// image of another kind than the font expects cannot overrun it.
+FontImage readFontImage(const char* pack, const std::string& name, size_t bytesPerTexel) {
+    FontImage image;
+    image.name = name;
     flsTargaClass reader;
-    if (!reader.open(pack, name.c_str(), 0)) {
-        reportMissingFont(name);
-        return false;
-    }
-    width = reader.width;
-    height = reader.height;
-    const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerTexel;
-    pixels.assign(std::max(needed, reader.imageBufferSize()), 0);
-    reader.read_image(pixels.data());
+    if (!reader.open(pack, name.c_str(), 0)) return image;
+    image.found = true;
+    image.width = reader.width;
+    image.height = reader.height;
+    const size_t needed = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * bytesPerTexel;
+    image.pixels.assign(std::max(needed, reader.imageBufferSize()), 0);
+    reader.read_image(image.pixels.data());
     reader.close();
-    return true;
+    return image;
 }
 
 }  // namespace
 
+FontImages readFontImages(const char* baseName, const char* pack) {
+    FontImages images;
+    if (baseName == nullptr) return images;
+    images.alpha = readFontImage(pack, std::string(baseName) + "_a.tga", 1);
+    // Loading stops at a missing alpha image, so the colour image is not looked for.
+    if (images.alpha.found) images.colour = readFontImage(pack, std::string(baseName) + "_c.tga", 4);
+    return images;
+}
+
 bool loadFont(Renderer& renderer, int index, const char* baseName, const char* pack) {
     if (index < 0 || index >= FontData::kFontCount || baseName == nullptr) return false;
-    FontData& font = renderer.font;
-    const std::string alphaName = std::string(baseName) + "_a.tga";
-    const std::string colourName = std::string(baseName) + "_c.tga";
+    return loadFont(renderer, index, readFontImages(baseName, pack));
+}
 
-    std::vector<uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    if (!readFontImage(pack, alphaName, pixels, width, height, 1)) return false;
+bool loadFont(Renderer& renderer, int index, const FontImages& images) {
+    if (index < 0 || index >= FontData::kFontCount) return false;
+    FontData& font = renderer.font;
+    if (!images.alpha.found) {
+        reportMissingFont(images.alpha.name);
+        return false;
+    }
     gfx::TextureUpload upload;
-    upload.width = width;
-    upload.height = height;
+    upload.width = images.alpha.width;
+    upload.height = images.alpha.height;
     upload.format = gfx::TexelFormat::Alpha;
     upload.wrap = gfx::Wrap::Clamp;
-    upload.pixels = pixels.data();
+    upload.pixels = images.alpha.pixels.data();
     const unsigned int oldAlpha = font.fontAlpha[index];
     font.fontAlpha[index] = gfx::createTexture(upload);
     gfx::deleteTexture(oldAlpha);
 
-    if (!readFontImage(pack, colourName, pixels, width, height, 4)) return false;
-    upload.width = width;
-    upload.height = height;
+    if (!images.colour.found) {
+        reportMissingFont(images.colour.name);
+        return false;
+    }
+    upload.width = images.colour.width;
+    upload.height = images.colour.height;
     upload.format = gfx::TexelFormat::Rgba;
     upload.wrap = gfx::Wrap::Repeat;
-    upload.pixels = pixels.data();
+    upload.pixels = images.colour.pixels.data();
     const unsigned int oldColour = font.fontColour[index];
     font.fontColour[index] = gfx::createTexture(upload);
     gfx::deleteTexture(oldColour);

@@ -9,6 +9,10 @@
 // plain glyphs.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class Renderer;
 
 // Loads font `index` (0 to 7) from the entries "BASE_a.tga" (8-bit greyscale,
@@ -16,6 +20,25 @@ class Renderer;
 // image is reported as "Error! Font file not found: NAME" (caption "ERROR");
 // loading stops there. Returns true when both images were loaded.
 bool loadFont(Renderer& renderer, int index, const char* baseName, const char* pack = "menu.dat");
+
+// One image of a font as read from its pack, not yet a texture.
+struct FontImage {
+    std::string name;              // the entry's name, "BASE_a.tga" or "BASE_c.tga"
+    bool found = false;            // the image was opened (and read)
+    int width = 0;                 // pixels per row
+    int height = 0;                // rows
+    std::vector<uint8_t> pixels;   // texels for the upload, never fewer bytes than the reader wrote
+};
+// The two images of a font, read as loadFont reads them (the colour image only
+// when the alpha image was found). Reading makes no OpenGL call and shows no
+// message, so it may run on another thread while the display is set up.
+struct FontImages {
+    FontImage alpha;   // the glyph shapes, one byte per texel
+    FontImage colour;  // the colour image, four bytes per texel
+};
+FontImages readFontImages(const char* baseName, const char* pack = "menu.dat");
+// loadFont for images read by readFontImages: the same textures, messages and result.
+bool loadFont(Renderer& renderer, int index, const FontImages& images);
 
 // One glyph quad from (x, y) to (x + w, y + h) in virtual coordinates.
 void drawGlyph(Renderer& renderer, int font, float x, float y, float w, float h, int cell, float phase);

@@ -22,10 +22,13 @@ GameState::~GameState() {
 }
 
 void GameState::init(platform::Window& window) {
+    startFirstFrame(window, readMenuPicture(kMenuBackground));
+    finishStart(window);
+}
+
+void GameState::startFirstFrame(platform::Window& window, const MenuPicture& background) {
     keyboard = std::make_unique<Keyboard>();
     keyboard->setUp(&window.keyboard());
-    // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
-    window.gamepads().start(loadPadMapping());
     sound = std::make_unique<game::SoundSystem>();
     sound->setUp(window.timers());
 
@@ -47,8 +50,7 @@ void GameState::init(platform::Window& window) {
     music.musicChangePending = false;
     music.musicNumber = 0;
 
-    loadMenuTextures();
-    loadMenuSounds();
+    loadMenuTexture(menuTextures, 0, background);
     loadScreenData();
 
     game::setMusicNames(music);
@@ -57,6 +59,15 @@ void GameState::init(platform::Window& window) {
 
     setMode(kModeMainMenu);
     previousMode = kModeNone;
+}
+
+void GameState::finishStart(platform::Window& window) {
+    if (startFinished_) return;
+    startFinished_ = true;
+    // Game controllers press the keyboard's keys; without controller support the keyboard is all there is.
+    window.gamepads().start(loadPadMapping());
+    loadMenuTextures();
+    loadMenuSounds();
 }
 
 bool GameState::frame(float dt) {
@@ -167,18 +178,26 @@ void GameState::saveSettings() {
     if (unlockProgress != 6) WriteSetting("availlevel", availableLevels);
 }
 
+// The pictures of the start after the menu background, in their loading
+// order: those only the loading screen and level play show.
 void GameState::loadMenuTextures() {
     const struct {
         int slot;
         const char* name;
-    } pictures[] = {{0, "MenuBk00.tga"}, {18, "loading.tga"}, {19, "PkHead.tga"}, {20, "pkHead2.tga"},
-                    {22, "Wood.tga"},    {21, "Hambi.tga"},   {55, "Jogar.tga"},  {56, "Machine.tga"},
-                    {57, "WC.tga"}};
+    } pictures[] = {{18, "loading.tga"}, {19, "PkHead.tga"}, {20, "pkHead2.tga"}, {22, "Wood.tga"},
+                    {21, "Hambi.tga"},   {55, "Jogar.tga"},  {56, "Machine.tga"}, {57, "WC.tga"}};
     for (const auto& p : pictures) loadMenuTexture(menuTextures, p.slot, p.name);
 }
 
-void GameState::loadMenuSounds() { game::loadMenuSounds(menuSounds, *sound); }
-void GameState::playMenuSound(int32_t slot) { menuSounds.play(slot); }
+void GameState::loadMenuSounds() {
+    if (menuSoundsLoaded_ || !sound) return;
+    menuSoundsLoaded_ = true;
+    game::loadMenuSounds(menuSounds, *sound);
+}
+void GameState::playMenuSound(int32_t slot) {
+    loadMenuSounds();
+    menuSounds.play(slot);
+}
 void GameState::applyVolume(bool forMusic, int32_t volume) {
     if (forMusic) {
         sound->setMusicVolume(volume);

@@ -66,10 +66,20 @@ public:
     GameState(const GameState&) = delete;
     GameState& operator=(const GameState&) = delete;
 
-    // Start-up in the fixed order: keyboard, sound, volumes, mipmap setting,
-    // menu textures, menu sounds, screen data (credits), music names, level
-    // progress, main menu.
+    // The whole start-up: startFirstFrame with the menu background read on
+    // the spot, then finishStart.
     void init(platform::Window& window);
+    // What the first frame needs, in the fixed order: keyboard, sound,
+    // volumes, mipmap setting, the menu background (`background`, read by the
+    // caller with readMenuPicture(kMenuBackground)), screen data (credits),
+    // music names, level progress, main menu.
+    void startFirstFrame(platform::Window& window, const MenuPicture& background);
+    // The rest of the start, which the program runs once the first frame is on
+    // the screen, before the second: the game controllers, the other pictures
+    // of the start (loading picture, HUD and key items), then the menu sounds
+    // (unless a key of the first frame played one, which loads them). Runs
+    // once; later calls do nothing.
+    void finishStart(platform::Window& window);
     // One frame; true when the program is to end (quit mode).
     bool frame(float dt);
     // Mode change with cross-fade and the new mode's set-up (enterMode).
@@ -134,6 +144,7 @@ public:
     int32_t lastSceneResult = 0;              // result of the level scene's last frame (for traces)
 
     // Services the screens use; they do nothing while their subsystem is absent.
+    // Plays a menu sound, loading the menu sounds first if the start has not yet.
     void playMenuSound(int32_t slot);
     void selectMusic(int32_t number);
     // Sends a volume (0-100) to the music or to the effects.
@@ -168,7 +179,10 @@ protected:
 private:
     void advanceItemGlow(float dt);
 
+    bool startFinished_ = false;  // finishStart has run
     void loadMenuTextures();
+    bool menuSoundsLoaded_ = false;  // loadMenuSounds has run
+    // Fills the menu sound slots, once.
     void loadMenuSounds();
     void completeMusicChange();
 };

@@ -306,4 +306,93 @@ TEST(FrontendBundledData, EveryScreenFindsItsPictures) {
     std::filesystem::current_path(previous);
 }
 
+// The program's start in two parts (what the first frame shows, then the
+// rest once it is on the screen) ends with the textures and controllers of a
+// start in one go, the textures made in the same order.
+TEST(FrontendBundledData, TheStartAroundTheFirstFrameLoadsWhatTheWholeStartLoads) {
+    const char* data = std::getenv("PIRKEL_DATA_DIR");
+    if (data == nullptr || !std::ifstream(std::string(data) + "/menu.dat")) GTEST_SKIP() << "no bundled data";
+    testing_support::TempSystemRoot root;
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(data);
+    const int startSlots[] = {0, 18, 19, 20, 21, 22, 55, 56, 57};
+    auto sizes = [](const gfx::Recorder& recorder) {
+        std::vector<std::pair<int, int>> out;
+        for (const gfx::RecordedTexture& t : recorder.textures) out.emplace_back(t.width, t.height);
+        return out;
+    };
+    std::vector<std::pair<int, int>> whole;  // texture sizes in order, of the start in one go
+    bool padsInOneGo = false;                // the controllers started in one go
+    for (const bool inTwoParts : {false, true}) {
+        SCOPED_TRACE(inTwoParts ? "in two parts" : "in one go");
+        Renderer renderer;
+        ASSERT_TRUE(renderer.createWindow());
+        ASSERT_TRUE(renderer.open(800, 600, 32, false));
+        gfx::Recorder recorder;
+        gfx::ScopedRecording recording(recorder);
+        Game game;
+        game.renderer = &renderer;
+        if (inTwoParts) {
+            game.startFirstFrame(renderer.window, readMenuPicture(kMenuBackground));
+            EXPECT_NE(game.menuTextures.slot[0], 0u) << "the first frame's background";
+            for (int slot : startSlots) {
+                if (slot == 0) continue;
+                EXPECT_EQ(game.menuTextures.slot[slot], 0u) << "slot " << slot << " before the first frame";
+            }
+            EXPECT_FALSE(renderer.window.gamepads().started()) << "controllers before the first frame";
+            EXPECT_EQ(game.mode, kModeMainMenu);
+            game.frame(0.0f);
+            game.finishStart(renderer.window);
+        } else {
+            game.init(renderer.window);
+        }
+        for (int slot : startSlots) EXPECT_NE(game.menuTextures.slot[slot], 0u) << "slot " << slot;
+        const size_t made = recorder.textures.size();
+        game.finishStart(renderer.window);
+        EXPECT_EQ(recorder.textures.size(), made) << "a second finishStart loaded again";
+        if (inTwoParts) {
+            EXPECT_EQ(sizes(recorder), whole);
+            EXPECT_EQ(renderer.window.gamepads().started(), padsInOneGo);
+        } else {
+            whole = sizes(recorder);
+            padsInOneGo = renderer.window.gamepads().started();
+        }
+        renderer.shutdown();
+    }
+    std::filesystem::current_path(previous);
+}
+
+// A key of the first frame sounds before the rest of the start has run: the
+// menu sounds load at the first one played, and the rest of the start keeps them.
+TEST(FrontendBundledData, AKeyOfTheFirstFrameSoundsBeforeTheRestOfTheStart) {
+    const char* data = std::getenv("PIRKEL_DATA_DIR");
+    if (data == nullptr || !std::ifstream(std::string(data) + "/sounds.dat")) GTEST_SKIP() << "no bundled data";
+    testing_support::TempSystemRoot root;
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(data);
+    {
+        Renderer renderer;
+        ASSERT_TRUE(renderer.createWindow());
+        ASSERT_TRUE(renderer.open(800, 600, 32, false));
+        Game game;
+        game.renderer = &renderer;
+        game.startFirstFrame(renderer.window, readMenuPicture(kMenuBackground));
+        for (const auto& slot : game.menuSounds.slots) EXPECT_EQ(slot, nullptr) << "menu sounds before the first frame";
+        renderer.window.keyboard().setForeground(true);
+        renderer.window.keyboard().pushKey(platform::scanCodeFromName("Down"), true);
+        game.frame(0.0f);
+        ASSERT_EQ(game.selectedItem, 2);
+        const game::SoundEffect* select = game.menuSounds.slots[game::MenuSounds::kSelect].get();
+        ASSERT_NE(select, nullptr);
+        EXPECT_TRUE(select->isPlaying()) << "the selection sound of the first frame";
+        game.finishStart(renderer.window);
+        EXPECT_EQ(game.menuSounds.slots[game::MenuSounds::kSelect].get(), select) << "the rest of the start loaded again";
+        for (int slot : {game::MenuSounds::kEnter, game::MenuSounds::kBack, game::MenuSounds::kDie}) {
+            EXPECT_NE(game.menuSounds.slots[slot], nullptr) << "slot " << slot;
+        }
+        renderer.shutdown();
+    }
+    std::filesystem::current_path(previous);
+}
+
 }  // namespace

@@ -75,6 +75,35 @@ TEST(MenuPictureKey, KeyColoursDependOnTheImageKind) {
     }
 }
 
+TEST(MenuPictureKey, LargePictureMatchesTheMeanOfEachBlock) {
+    // Keyed pixels scattered over a picture of many rows, against the 3 x 3
+    // means taken straight from the key mask.
+    const int w = 37;
+    const int h = 23;
+    Bytes rgba = picture(w, h, {10, 20, 30});
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 255);
+    for (int i = 0; i < w * h; ++i) {
+        if ((i * 7919) % 5 == 0 || (i / w) % 6 == 2) {
+            rgba[i * 4] = 255, rgba[i * 4 + 1] = 0, rgba[i * 4 + 2] = 0;
+            mask[i] = 0;
+        }
+    }
+    keyMenuPicture(rgba.data(), w, h, false);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            unsigned expected = mask[y * w + x];
+            if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                unsigned sum = 0;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) sum += mask[(y + dy) * w + x + dx];
+                }
+                expected = sum / 9;
+            }
+            ASSERT_EQ(rgba[(y * w + x) * 4 + 3], expected) << "alpha at (" << x << ", " << y << ")";
+        }
+    }
+}
+
 // A pack with one picture of each kind, loaded through a recording that makes
 // no OpenGL call.
 class MenuTextureLoad : public testing::Test {
@@ -176,6 +205,38 @@ TEST_F(MenuTextureLoad, ReloadingASlotReplacesItsTexture) {
     EXPECT_FALSE(recorder_.texture(textures_.slot[0])->deleted);
     EXPECT_FALSE(load(58, "grey.tga")) << "slot 58 does not exist";
     EXPECT_FALSE(load(-1, "grey.tga"));
+}
+
+// A picture read ahead (as the program does while its display is set up)
+// makes no OpenGL call and shows no message; its load gives the texture, the
+// message and the result of a load by name.
+TEST_F(MenuTextureLoad, PicturesReadAheadLoadAsTheyWouldByName) {
+    const struct {
+        const char* name;
+        bool created;
+    } cases[] = {{"plain24.tga", true}, {"mappedRuns.tga", true}, {"grey.tga", true},
+                 {"deep32.tga", false}, {"none.tga", false}};
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const MenuPicture picture = readMenuPicture(c.name, packPath().c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name << ": reading showed a message";
+        EXPECT_TRUE(recorder_.calls.empty()) << c.name << ": reading made a drawing call";
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loadMenuTexture(textures_, 1, picture), c.created) << c.name;
+        const std::string aheadMessages = testing::internal::GetCapturedStderr();
+        const unsigned int ahead = textures_.slot[1];
+        EXPECT_EQ(load(2, c.name), c.created) << c.name;
+        EXPECT_EQ(aheadMessages, messages_) << c.name;
+        if (c.created) {
+            EXPECT_EQ(recorder_.texture(ahead)->pixels, recorder_.texture(textures_.slot[2])->pixels) << c.name;
+            EXPECT_EQ(recorder_.texture(ahead)->format, recorder_.texture(textures_.slot[2])->format) << c.name;
+        }
+        textures_ = MenuTextures{};
+        recorder_.clearCalls();
+    }
 }
 
 TEST(MenuTexturePixels, KeyedPixelsShowWhatIsBehind) {

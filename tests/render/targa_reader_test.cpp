@@ -171,6 +171,8 @@ TEST(TargaReader, ReadingPastTheEndGives255) {
         {"uncompressed pixels cut short", plain, {3, 2, 1, 255, 255, 255, 4, 255}},
         {"run-length data cut after the first packet", rleFile(10, 2, 2, 24, {0x80, 1, 2, 3}),
          {1, 2, 3, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+        {"a raw packet cut inside its second pixel", rleFile(10, 3, 1, 24, {0x02, 1, 2, 3, 4}),
+         {1, 2, 3, 255, 4, 255, 255, 255, 255, 255, 255, 255}},
         {"grey pixels missing entirely", rleFile(3, 3, 1, 8, {}), {255, 255, 255}},
     };
     for (const Case& c : cases) {

@@ -233,6 +233,33 @@ TEST_F(FontLoad, MissingImagesAreReportedAndStopTheLoad) {
     EXPECT_EQ(recorder_.textures.size(), 1u);
 }
 
+// Images read ahead show no message until the load, which then reports and
+// stops as a load by name does; a missing alpha image is not followed by a
+// look for the colour image.
+TEST_F(FontLoad, ImagesReadAheadLoadAsTheyWouldByName) {
+    writeFontPack(pack_, Bytes(64 * 64, 255), {}, false);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const FontImages found = readFontImages("font", pack_.c_str());
+    const FontImages other = readFontImages("other", pack_.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "reading showed a message";
+    EXPECT_TRUE(recorder_.calls.empty()) << "reading made a drawing call";
+    EXPECT_TRUE(found.alpha.found);
+    EXPECT_FALSE(found.colour.found);
+    EXPECT_FALSE(other.alpha.found);
+    EXPECT_TRUE(other.colour.name.empty()) << "the colour image was looked for after a missing alpha image";
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadFont(renderer_, 0, found));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[msgbox] ERROR: Error! Font file not found: font_c.tga\n");
+    EXPECT_NE(renderer_.font.fontAlpha[0], 0u);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadFont(renderer_, 1, other));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[msgbox] ERROR: Error! Font file not found: other_a.tga\n");
+    EXPECT_EQ(renderer_.font.fontAlpha[1], 0u);
+}
+
 TEST_F(FontLoad, AnAlphaImageOfAnotherKindCannotOverrunItsBuffer) {
     // A 24-bit image where the greyscale one belongs: read_image writes four
     // bytes per pixel; only width × height of them are uploaded.
