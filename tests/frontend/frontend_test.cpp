@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "game/frontend/menus.h"
@@ -269,14 +270,32 @@ TEST_F(Frontend, GameOverLastsSevenSecondsOrUntilEscape) {
     EXPECT_EQ(game->mode, kModeMainMenu);
 }
 
+// Runs a test in the bundled data folder (skipped without it) with a fresh
+// system root, and returns to the folder it started in.
+class FrontendBundledData : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* data = std::getenv("PIRKEL_DATA_DIR");
+        if (data == nullptr || !std::ifstream(std::string(data) + "/menu.dat") ||
+            !std::ifstream(std::string(data) + "/sounds.dat")) {
+            GTEST_SKIP() << "no bundled data";
+        }
+        root_ = std::make_unique<testing_support::TempSystemRoot>();
+        previous_ = std::filesystem::current_path().string();
+        std::filesystem::current_path(data);
+    }
+    void TearDown() override {
+        if (!previous_.empty()) std::filesystem::current_path(previous_);
+    }
+
+private:
+    std::unique_ptr<testing_support::TempSystemRoot> root_;
+    std::string previous_;  // folder before the test; empty when skipped
+};
+
 // The bundled data fills every slot each screen uses, game over included
 // (which no walk through the menus reaches without a level).
-TEST(FrontendBundledData, EveryScreenFindsItsPictures) {
-    const char* data = std::getenv("PIRKEL_DATA_DIR");
-    if (data == nullptr || !std::ifstream(std::string(data) + "/menu.dat")) GTEST_SKIP() << "no bundled data";
-    testing_support::TempSystemRoot root;
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(data);
+TEST_F(FrontendBundledData, EveryScreenFindsItsPictures) {
     {
         Renderer renderer;
         ASSERT_TRUE(renderer.createWindow());
@@ -303,18 +322,12 @@ TEST(FrontendBundledData, EveryScreenFindsItsPictures) {
         }
         renderer.shutdown();
     }
-    std::filesystem::current_path(previous);
 }
 
 // The program's start in two parts (what the first frame shows, then the
 // rest once it is on the screen) ends with the textures and controllers of a
 // start in one go, the textures made in the same order.
-TEST(FrontendBundledData, TheStartAroundTheFirstFrameLoadsWhatTheWholeStartLoads) {
-    const char* data = std::getenv("PIRKEL_DATA_DIR");
-    if (data == nullptr || !std::ifstream(std::string(data) + "/menu.dat")) GTEST_SKIP() << "no bundled data";
-    testing_support::TempSystemRoot root;
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(data);
+TEST_F(FrontendBundledData, TheStartAroundTheFirstFrameLoadsWhatTheWholeStartLoads) {
     const int startSlots[] = {0, 18, 19, 20, 21, 22, 55, 56, 57};
     auto sizes = [](const gfx::Recorder& recorder) {
         std::vector<std::pair<int, int>> out;
@@ -359,17 +372,11 @@ TEST(FrontendBundledData, TheStartAroundTheFirstFrameLoadsWhatTheWholeStartLoads
         }
         renderer.shutdown();
     }
-    std::filesystem::current_path(previous);
 }
 
 // A key of the first frame sounds before the rest of the start has run: the
 // menu sounds load at the first one played, and the rest of the start keeps them.
-TEST(FrontendBundledData, AKeyOfTheFirstFrameSoundsBeforeTheRestOfTheStart) {
-    const char* data = std::getenv("PIRKEL_DATA_DIR");
-    if (data == nullptr || !std::ifstream(std::string(data) + "/sounds.dat")) GTEST_SKIP() << "no bundled data";
-    testing_support::TempSystemRoot root;
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(data);
+TEST_F(FrontendBundledData, AKeyOfTheFirstFrameSoundsBeforeTheRestOfTheStart) {
     {
         Renderer renderer;
         ASSERT_TRUE(renderer.createWindow());
@@ -392,7 +399,6 @@ TEST(FrontendBundledData, AKeyOfTheFirstFrameSoundsBeforeTheRestOfTheStart) {
         }
         renderer.shutdown();
     }
-    std::filesystem::current_path(previous);
 }
 
 }  // namespace
