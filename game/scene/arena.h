@@ -2,9 +2,9 @@
 // afterwards: figure states, their connection tables, conditions and names.
 // Objects are placed one after another in large blocks and the blocks are
 // released together when the arena goes, so a state with its connections
-// costs no heap allocation of its own (a level has tens of thousands of them,
-// and allocating each piece apart made loading and freeing a scene several
-// times slower than inflating it).
+// costs no heap allocation of its own (a large level has tens of thousands of
+// them, and allocating each piece apart made loading and freeing such a scene
+// several times slower than inflating it).
 //
 // The arena never runs destructors: objects with members that own memory
 // elsewhere are destroyed by their owners (see StateDestroyer in figure.h)
@@ -63,9 +63,6 @@ public:
         return std::string_view(chars, text.size());
     }
 
-    // Bytes taken from the heap so far (whole blocks).
-    size_t reservedBytes() const { return reserved_; }
-
 private:
     static constexpr size_t kBlockSize = 64u << 10;
 
@@ -75,9 +72,9 @@ private:
         const size_t blockSize = size > kBlockSize / 4 ? size : kBlockSize;
         // Left uninitialised: whatever is placed here is constructed in place.
         const size_t units = (blockSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
-        blocks_.emplace_back(new std::max_align_t[units]);
-        reserved_ += blockSize;
-        std::byte* block = reinterpret_cast<std::byte*>(blocks_.back().get());
+        std::unique_ptr<std::max_align_t[]> owned(new std::max_align_t[units]);
+        std::byte* block = reinterpret_cast<std::byte*>(owned.get());
+        blocks_.push_back(std::move(owned));
         if (blockSize != kBlockSize) return block;
         at_ = block + size;
         left_ = kBlockSize - size;
@@ -87,7 +84,6 @@ private:
     std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;  // every block, released together
     std::byte* at_ = nullptr;  // next free byte of the current block
     size_t left_ = 0;          // bytes left in the current block
-    size_t reserved_ = 0;      // bytes of all blocks
 };
 
 // A read-only run of items kept elsewhere (in an arena, for loaded scenes).

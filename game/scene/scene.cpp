@@ -22,16 +22,23 @@
 
 namespace game {
 
+namespace {
+// The first filled slot numbered `index` or higher.
+template <class Slots>
+auto firstSlotFrom(Slots& filled, uint32_t index) {
+    return std::lower_bound(filled.begin(), filled.end(), index,
+                            [](const TextureSlot& s, uint32_t i) { return s.slot < i; });
+}
+}  // namespace
+
 int32_t TextureSet::slot(uint32_t index) const {
-    const auto at = std::lower_bound(filled.begin(), filled.end(), index,
-                                     [](const TextureSlot& s, uint32_t i) { return s.slot < i; });
+    const auto at = firstSlotFrom(filled, index);
     return at != filled.end() && at->slot == index ? at->texture : -1;
 }
 
 void TextureSet::fill(uint32_t index, int32_t texture) {
     // Frames usually arrive in slot order: appending is the common case.
-    auto at = std::lower_bound(filled.begin(), filled.end(), index,
-                               [](const TextureSlot& s, uint32_t i) { return s.slot < i; });
+    const auto at = firstSlotFrom(filled, index);
     if (at != filled.end() && at->slot == index) {
         at->texture = texture;
         return;

@@ -418,11 +418,10 @@ private:
 
     // The state and its connections are placed in the scene's arena.
     StatePtr readState(Figure& fig, uint32_t stateCount) {
-        Arena& arena = scene_.assets->arena;
         const uint8_t kind = in_.u8();
         StatePtr state;
         switch (kind) {
-            case 0: state.reset(arena.make<EmptyState>()); break;
+            case 0: makeState<EmptyState>(state); break;
             case 1: {
                 const uint32_t firstFrame = in_.u32();
                 const uint32_t lastFrame = in_.u32();
@@ -430,8 +429,7 @@ private:
                     damaged("animation frame slot out of range");
                 }
                 const TextureSet* textures = &textureSet(fig.textureSet);
-                auto* s = arena.make<AnimationState>();
-                state.reset(s);
+                auto* s = makeState<AnimationState>(state);
                 s->firstFrame = firstFrame;
                 s->lastFrame = lastFrame;
                 s->textures = textures;
@@ -440,21 +438,14 @@ private:
             case 2: {
                 const uint32_t soundIndex = in_.u32();
                 if (soundIndex >= scene_.assets->sounds.size()) damaged("sound number out of range");
-                auto* s = arena.make<SoundState>();
-                state.reset(s);
+                auto* s = makeState<SoundState>(state);
                 s->soundIndex = soundIndex;
                 s->sound = scene_.assets->sounds[soundIndex].get();
                 break;
             }
-            case 3: {
-                auto* s = arena.make<PassThroughState>();
-                state.reset(s);
-                s->unused = in_.u32();
-                break;
-            }
+            case 3: makeState<PassThroughState>(state)->unused = in_.u32(); break;
             case 4: {
-                auto* s = arena.make<MotionState>();
-                state.reset(s);
+                auto* s = makeState<MotionState>(state);
                 s->mode = static_cast<uint8_t>(in_.u32() & 0xFFu);
                 s->path = in_.u32();
                 s->variable = in_.name();
@@ -466,8 +457,7 @@ private:
                 break;
             }
             case 5: {
-                auto* s = arena.make<ScriptActionState>();
-                state.reset(s);
+                auto* s = makeState<ScriptActionState>(state);
                 s->actionName = in_.name();
                 s->action = resources_.bindScriptAction(s->actionName);
                 break;
@@ -479,6 +469,15 @@ private:
         // A state without connections has no table: it leaves the list when it finishes.
         if (connectionCount > 0) state->connections = readConnections(connectionCount, stateCount);
         return state;
+    }
+
+    // A new T in the arena, owned by `state` from here on (so that a damaged
+    // field read after it still destroys it).
+    template <class T>
+    T* makeState(StatePtr& state) {
+        T* made = scene_.assets->arena.make<T>();
+        state.reset(made);
+        return made;
     }
 
     // A table of `count` connections with their conditions, all in the arena.
