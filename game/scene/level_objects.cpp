@@ -27,6 +27,16 @@ bool countsInZones(const Creature& c, const Creature* carried) {
     return c.solid && &c != carried && (c.moved || c.counted);
 }
 
+// The hero stands strictly within 50 units of the figure's "x", "y" in both
+// axes (items are picked up and the end flag is reached this way).
+bool withinReach(const Figure& figure, int32_t heroX, int32_t heroY) {
+    const float x = figure.value("x");
+    const float y = figure.value("y");
+    const float hx = static_cast<float>(heroX);
+    const float hy = static_cast<float>(heroY);
+    return x - 50.0f < hx && hx < x + 50.0f && y - 50.0f < hy && hy < y + 50.0f;
+}
+
 struct KeyItemName {
     const char* name;  // item figure name
     int keyItem;       // key item it grants
@@ -90,21 +100,12 @@ void Scene::updateItems(int32_t heroX, int32_t heroY, float dt) {
             }
         }
         if (hero == nullptr || item->opacity != 1.0f) continue;
-        const float x = item->value("x");
-        const float y = item->value("y");
-        const float hx = static_cast<float>(heroX);
-        const float hy = static_cast<float>(heroY);
-        if (x - 50.0f < hx && hx < x + 50.0f && y - 50.0f < hy && hy < y + 50.0f) pickUp(*this, *item);
+        if (withinReach(*item, heroX, heroY)) pickUp(*this, *item);
     }
 }
 
 bool Scene::endFlagReached(int32_t heroX, int32_t heroY) const {
-    if (endFlag == nullptr || hero == nullptr) return false;
-    const float fx = endFlag->value("x");
-    const float fy = endFlag->value("y");
-    const float hx = static_cast<float>(heroX);
-    const float hy = static_cast<float>(heroY);
-    return fx - 50.0f < hx && hx < fx + 50.0f && fy - 50.0f < hy && hy < fy + 50.0f;
+    return endFlag != nullptr && hero != nullptr && withinReach(*endFlag, heroX, heroY);
 }
 
 }  // namespace game
