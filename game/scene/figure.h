@@ -53,11 +53,15 @@ class ConditionGroups {
 public:
     static constexpr size_t kGroupCount = 4;
 
+    // Walks the groups in order, keeping the offset of the current one.
     class Iterator {
     public:
         Iterator(const ConditionGroups& groups, size_t index) : groups_(&groups), index_(index) {}
-        ItemRun<Condition> operator*() const { return (*groups_)[index_]; }
+        ItemRun<Condition> operator*() const {
+            return ItemRun<Condition>(groups_->conditions_ + first_, groups_->sizes_[index_]);
+        }
         Iterator& operator++() {
+            first_ += groups_->sizes_[index_];
             ++index_;
             return *this;
         }
@@ -65,7 +69,8 @@ public:
 
     private:
         const ConditionGroups* groups_;
-        size_t index_;
+        size_t index_;       // current group
+        size_t first_ = 0;   // its first condition in the run
     };
 
     ConditionGroups() = default;
