@@ -25,10 +25,7 @@ bool Gamepads::start(const PadMapping& mapping) {
 }
 
 void Gamepads::stop(KeyboardDevice& keyboard) {
-    for (Pad& pad : pads_) {
-        for (int input = 0; input < kPadInputCount; ++input) setInput(pad, input, false, keyboard);
-        SDL_GameControllerClose(pad.controller);
-    }
+    for (Pad& pad : pads_) release(pad, keyboard);
     pads_.clear();
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     started_ = false;
@@ -51,6 +48,11 @@ void Gamepads::setInput(Pad& pad, int input, bool active, KeyboardDevice& keyboa
     } else if (holders_[key] > 0 && --holders_[key] == 0) {
         keyboard.pushKey(key, false);
     }
+}
+
+void Gamepads::release(Pad& pad, KeyboardDevice& keyboard) {
+    for (int input = 0; input < kPadInputCount; ++input) setInput(pad, input, false, keyboard);
+    SDL_GameControllerClose(pad.controller);
 }
 
 void Gamepads::axisMoved(Pad& pad, int axis, int value, KeyboardDevice& keyboard) {
@@ -89,8 +91,7 @@ void Gamepads::handleEvent(const SDL_Event& event, KeyboardDevice& keyboard) {
         case SDL_CONTROLLERDEVICEREMOVED:
             for (size_t i = 0; i < pads_.size(); ++i) {
                 if (pads_[i].instanceId != event.cdevice.which) continue;
-                for (int input = 0; input < kPadInputCount; ++input) setInput(pads_[i], input, false, keyboard);
-                SDL_GameControllerClose(pads_[i].controller);
+                release(pads_[i], keyboard);
                 pads_.erase(pads_.begin() + static_cast<long>(i));
                 break;
             }

@@ -54,6 +54,8 @@ private:
     // Records an input's state; a change presses or releases its key.
     void setInput(Pad& pad, int input, bool active, KeyboardDevice& keyboard);
     // The two directions of a stick axis, or the trigger, from the axis value.
+    // Lets go of everything the pad holds and closes it.
+    void release(Pad& pad, KeyboardDevice& keyboard);
     void axisMoved(Pad& pad, int axis, int value, KeyboardDevice& keyboard);
 
     bool started_ = false;               // the game controller subsystem runs
