@@ -21,12 +21,12 @@ if(NOT PIRKEL_CONVERT)
 endif()
 set(menu_pictures ${CMAKE_BINARY_DIR}/content/stage/menu)
 set(art_files ${setup_art}/Bitmap1.bmp ${setup_art}/Bitmap2.bmp ${setup_art}/Narvi.bmp)
+# The corner pictures: colour key to white, doubled in size.
+set(corner_recipe -fill "#FEFEFE" -opaque white -fuzz 20% -fill white -opaque red -scale 200% -type truecolor)
 add_custom_command(OUTPUT ${art_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${setup_art}
-  COMMAND ${PIRKEL_CONVERT} ${menu_pictures}/PkHead.tga -fill "#FEFEFE" -opaque white -fuzz 20% -fill white -opaque red -scale 200%
-    -type truecolor BMP3:${setup_art}/Bitmap1.bmp
-  COMMAND ${PIRKEL_CONVERT} ${menu_pictures}/Hambi.tga -fill "#FEFEFE" -opaque white -fuzz 20% -fill white -opaque red -scale 200%
-    -type truecolor BMP3:${setup_art}/Bitmap2.bmp
+  COMMAND ${PIRKEL_CONVERT} ${menu_pictures}/PkHead.tga ${corner_recipe} BMP3:${setup_art}/Bitmap1.bmp
+  COMMAND ${PIRKEL_CONVERT} ${menu_pictures}/Hambi.tga ${corner_recipe} BMP3:${setup_art}/Bitmap2.bmp
   COMMAND ${PIRKEL_CONVERT} ${menu_pictures}/Wood.tga -fuzz 20% -fill "#8c5630" -opaque red
     -crop 496x80+8+24 +repage -type truecolor BMP3:${setup_art}/Narvi.bmp
   DEPENDS ${PIRKEL_DATA_DIR}/menu.dat

@@ -76,12 +76,12 @@ The package holds the game and its display settings tool.")
 include(CPack)
 
 # The package file, made again when anything it holds has changed.
-set(PIRKEL_DEB ${CMAKE_BINARY_DIR}/pirkel_${PIRKEL_VERSION}_${CMAKE_SYSTEM_PROCESSOR}.deb)
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE deb_arch_result)
-if(deb_arch_result EQUAL 0)
-  set(PIRKEL_DEB ${CMAKE_BINARY_DIR}/pirkel_${PIRKEL_VERSION}_${deb_arch}.deb)
+if(NOT deb_arch_result EQUAL 0)
+  set(deb_arch ${CMAKE_SYSTEM_PROCESSOR})
 endif()
+set(PIRKEL_DEB ${CMAKE_BINARY_DIR}/pirkel_${PIRKEL_VERSION}_${deb_arch}.deb)
 add_custom_command(OUTPUT ${PIRKEL_DEB}
   COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -89,3 +89,6 @@ add_custom_command(OUTPUT ${PIRKEL_DEB}
     ${linux_src}/pirkel.desktop ${linux_src}/copyright ${CMAKE_CURRENT_LIST_FILE}
   COMMENT "Packing the Debian package")
 add_custom_target(package_deb DEPENDS ${PIRKEL_DEB})
+# The game's data comes from another folder's rules, and the documents and
+# icons are drawn by linux_files: both are made first, never by this target.
+add_dependencies(package_deb game_data linux_files)

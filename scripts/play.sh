@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+# Only the game and its data: the tests are not needed to play.
+bash scripts/build.sh pirkel game_data
 exec build/bin/pirkel --data build/data "$@"

@@ -121,15 +121,12 @@ TEST_F(NvArchiveToolTest, AppendRefusesAnOutputThatIsAnInput) {
     const std::string archiveBytes = readFile(archive);
     fs::create_symlink(program, dir_ + "/prog.link");
     fs::create_hard_link(archive, dir_ + "/payload.hard");
-    const struct {
-        const char* out;
-    } cases[] = {{"/prog"}, {"/payload.nvz"}, {"/prog.link"}, {"/payload.hard"}};
-    for (const auto& c : cases) {
-        ToolRun r = run(tool_ + " append " + program + " " + archive + " " + dir_ + c.out);
-        EXPECT_EQ(r.status, 1) << c.out << "\n" << r.output;
+    for (const char* out : {"/prog", "/payload.nvz", "/prog.link", "/payload.hard"}) {
+        ToolRun r = run(tool_ + " append " + program + " " + archive + " " + dir_ + out);
+        EXPECT_EQ(r.status, 1) << out << "\n" << r.output;
         EXPECT_NE(r.output.find("is the input"), std::string::npos) << r.output;
-        EXPECT_EQ(readFile(program), "program bytes") << c.out;
-        EXPECT_EQ(readFile(archive), archiveBytes) << c.out;
+        EXPECT_EQ(readFile(program), "program bytes") << out;
+        EXPECT_EQ(readFile(archive), archiveBytes) << out;
     }
 }
 
@@ -163,13 +160,9 @@ TEST_F(NvArchiveToolTest, FailuresExitWithTheMessage) {
 // window system: no SDL, FLTK or OpenGL library is linked into them.
 TEST(CommandLineTools, LinkNoWindowSystem) {
     for (const char* tool : {"nvarchive", "nvini", "sysreg", "sysroot"}) {
-        const std::string command = "ldd " + testing_support::binDir() + "/" + tool + " 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string libraries;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe)) libraries += line;
-        ASSERT_EQ(::pclose(pipe), 0) << libraries;
+        const ToolRun ldd = run("ldd " + binDir() + "/" + tool);
+        const std::string& libraries = ldd.output;
+        ASSERT_EQ(ldd.status, 0) << libraries;
         for (const char* unwanted : {"libSDL2", "libfltk", "libGL", "libOpenGL"}) {
             EXPECT_EQ(libraries.find(unwanted), std::string::npos) << tool << " links " << unwanted << ":\n" << libraries;
         }

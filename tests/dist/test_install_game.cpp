@@ -49,12 +49,12 @@ std::set<std::string> treeOf(const std::string& folder) {
     return paths;
 }
 
-// A numeric field of the trace's last line.
+// A numeric field of the trace's last line; -1 when it has none.
 int lastField(const std::string& trace, const std::string& name) {
     const size_t lineStart = trace.rfind('\n', trace.size() > 1 ? trace.size() - 2 : 0);
-    const std::string last = trace.substr(lineStart == std::string::npos ? 0 : lineStart);
-    const size_t at = last.find("\"" + name + "\":");
-    return at == std::string::npos ? -1 : std::atoi(last.c_str() + at + name.size() + 3);
+    double value = -1;
+    testing_support::traceField(trace.substr(lineStart == std::string::npos ? 0 : lineStart), name, value);
+    return static_cast<int>(value);
 }
 
 class InstalledGame : public ::testing::Test {
@@ -157,10 +157,8 @@ TEST_F(InstalledGame, InstallPlayConfigureAndUninstallLeavesOnlyThePlayersFile) 
     double startX = -1, walkedX = -1;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find("\"heroX\":");
-        if (at == std::string::npos) continue;
-        const double x = std::atof(line.c_str() + at + 8);
-        const int frame = std::atoi(line.c_str() + line.find("\"frame\":") + 8);
+        double x = 0, frame = -1;
+        if (!testing_support::traceField(line, "heroX", x) || !testing_support::traceField(line, "frame", frame)) continue;
         if (frame == 99) startX = x;
         if (frame == 130) walkedX = x;
     }

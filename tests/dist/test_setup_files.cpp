@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "installer_common/nvIniFile.h"
 #include "tests/common/test_support.h"
 
 using testing_support::readFileText;
@@ -22,28 +23,28 @@ std::string setupFolder() {
     return std::string(source != nullptr ? source : ".") + "/content/setup/";
 }
 
-// The sections of an INI text: "[name]" lines, "key=value" lines, ';' comments.
-Sections parseIni(const std::string& text) {
+// The sections of a set-up file and their keys, read as the installer reads
+// its own files (every normalisation on).
+Sections readIni(const std::string& path) {
+    TnvIniFile ini(path, true, true, true, true, true, true);
+    TStrings names;
+    ini.ReadSections(names);
     Sections sections;
-    std::istringstream in(text);
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[' && line.back() == ']') {
-            current = line.substr(1, line.size() - 2);
-            sections[current];
-            continue;
+    for (const std::string& name : names) {
+        TStrings lines;
+        ini.ReadSectionValues(name, lines);
+        auto& keys = sections[name];
+        for (const std::string& line : lines) {
+            const size_t eq = line.find('=');
+            keys[line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
         }
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos) sections[current][line.substr(0, eq)] = line.substr(eq + 1);
     }
     return sections;
 }
 
 TEST(SetupFiles, BothLanguagesCarryTheSameTextsAndEveryTextTheProgramsAsk) {
-    const Sections english = parseIni(readFileText(setupFolder() + "Enu.lng"));
-    const Sections hungarian = parseIni(readFileText(setupFolder() + "Hun.lng"));
+    const Sections english = readIni(setupFolder() + "Enu.lng");
+    const Sections hungarian = readIni(setupFolder() + "Hun.lng");
     ASSERT_FALSE(english.empty());
     for (const auto& [name, keys] : english) {
         ASSERT_TRUE(hungarian.count(name)) << "Hun.lng lacks [" << name << "]";
@@ -90,7 +91,7 @@ TEST(SetupFiles, HungarianTextsAreWindows1250) {
 }
 
 TEST(SetupFiles, ConfigurationNamesOnlyFilesThatShip) {
-    const Sections config = parseIni(readFileText(setupFolder() + "Narvi.ini"));
+    const Sections config = readIni(setupFolder() + "Narvi.ini");
     const std::string languages = config.at("Config").at("Languages");
     std::istringstream codes(languages);
     std::string code;

@@ -404,10 +404,6 @@ TEST_F(IniTest, FailedWriteBackKeepsTheOldFile) {
     EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
 }
 
-}  // namespace
-
-namespace {
-
 // The options the installer uses for the files it changes for the user.
 std::unique_ptr<TnvIniFile> openPreserving(const std::string& file) {
     return std::make_unique<TnvIniFile>(file, false, true, true, true, true, true, true);
@@ -597,7 +593,9 @@ TEST_F(IniTest, ParallelToolsLoseNoChange) {
     const std::string nvini = testing_support::binDir() + "/nvini";
     const std::string file = write("busy.ini", "[S]\r\n");
     const std::string loop = "for i in $(seq 1 200); do " + nvini + " " + file + " set S ";
-    const std::string command = "(" + loop + "a$i $i || exit 1; done) & (" + loop + "b$i $i || exit 1; done) & wait";
+    // Each program's own exit status counts (a bare `wait` would report 0).
+    const std::string command =
+        "(" + loop + "a$i $i || exit 1; done) & a=$!; (" + loop + "b$i $i || exit 1; done) & b=$!; wait $a && wait $b";
     ASSERT_EQ(std::system(("bash -c '" + command + "'").c_str()), 0);
     auto ini = openAllOptions(file);
     TStrings keys;

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -28,6 +27,7 @@
 namespace fs = std::filesystem;
 using testing_support::binDir;
 using testing_support::runTool;
+using testing_support::writeFileText;
 
 namespace {
 
@@ -48,11 +48,6 @@ std::string content(size_t size, std::mt19937& rng) {
             for (char& c : data) c = static_cast<char>(rng());
     }
     return data;
-}
-
-void write(const std::string& path, const std::string& data) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << data;
 }
 
 double seconds(const std::function<void()>& prepare, const std::function<bool()>& run) {
@@ -98,14 +93,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < files; ++i) {
         const size_t size = static_cast<size_t>(weights[i] / sum * megabytes * 1024 * 1024);
         const std::string name = "dir" + std::to_string(i % 40) + "/file" + std::to_string(i) + ".dat";
-        write(payload + "/Data/" + name, content(size, rng));
+        writeFileText(payload + "/Data/" + name, content(size, rng));
         total += size;
     }
-    write(payload + "/Presetup/Narvi.ini",
+    writeFileText(payload + "/Presetup/Narvi.ini",
           "[Config]\r\nDefaultInstallPath=C:\\Bench\r\nInsFiles=App.ins\r\nLogFile=%InstallPath%\\install.log\r\n"
           "[Variables]\r\nProgramName=Bench\r\n");
-    write(payload + "/Presetup/Enu.lng", "[DLG_PROGRESS]\r\n200=Extracting %s...\r\n");
-    write(payload + "/Presetup/App.ins", "[CopyFiles]\r\nAll=%InstallPath%\r\n[All]\r\n*=\r\n");
+    writeFileText(payload + "/Presetup/Enu.lng", "[DLG_PROGRESS]\r\n200=Extracting %s...\r\n");
+    writeFileText(payload + "/Presetup/App.ins", "[CopyFiles]\r\nAll=%InstallPath%\r\n[All]\r\n*=\r\n");
     const std::string setup = root + "/C:/Setup/Narvi.exe";
     fs::create_directories(root + "/C:/Setup");
     if (!sh(binDir() + "/nvarchive create " + d + "/payload.nvz " + payload) ||
@@ -135,8 +130,8 @@ int main(int argc, char** argv) {
         fs::remove_all(tree);
         for (int f = 0; f < 100; ++f) fs::create_directories(tree + "/d" + std::to_string(f));
         for (int i = 0; i < uninstallFiles; ++i)
-            write(tree + "/d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".txt", "x");
-        write(tree + "/install.log", log + dirs);
+            writeFileText(tree + "/d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".txt", "x");
+        writeFileText(tree + "/install.log", log + dirs);
     };
     const double uninstall =
         seconds(makeTree, [&] { return sh(binDir() + "/UnNarvi /S 'C:\\Logged\\install.log' >/dev/null"); });

@@ -169,14 +169,22 @@ protected:
         return script;
     }
 
-    // The system root's restart: the renames and registrations left for it run.
-    ToolRun restartSystem() const {
-        return runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot restart");
+    // The set-up configuration with `lines` added to its [Config] section.
+    static std::string configWith(const std::string& lines) {
+        std::string config = kConfig;
+        config.insert(config.find("[Variables]"), lines);
+        return config;
     }
 
-    ToolRun uninstall(const std::string& env = "") {
-        return runTool(env + " PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot uninstall 'Pirkel Test'");
+    // Runs a built program ("sysroot apps", "UnNarvi /S ...") in this system root.
+    ToolRun runInRoot(const std::string& command, const std::string& env = "") const {
+        return runTool(env + " PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/" + command);
     }
+
+    // The system root's restart: the renames and registrations left for it run.
+    ToolRun restartSystem() const { return runInRoot("sysroot restart"); }
+
+    ToolRun uninstall(const std::string& env = "") { return runInRoot("sysroot uninstall 'Pirkel Test'", env); }
 
     std::string installDir() const { return "C:\\Program Files\\Pirkel"; }
     bool exists(const std::string& win) const {
@@ -265,13 +273,13 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
     EXPECT_TRUE(fs::is_empty(host(platform::currentSystemRoot().tempDir()))) << "temporary folder left";
 
     // The system lists the program with its uninstall command.
-    const ToolRun apps = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot apps");
+    const ToolRun apps = runInRoot("sysroot apps");
     EXPECT_EQ(apps.status, 0);
     EXPECT_NE(apps.output.find("Pirkel Test\tPirkel Test\t" + windowsDir() + "\\UnNarvi.exe \"" + dir +
                                "\\install.log\""),
               std::string::npos)
         << apps.output;
-    const ToolRun unknown = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot uninstall Nothing");
+    const ToolRun unknown = runInRoot("sysroot uninstall Nothing");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.output.find("no program named \"Nothing\" is installed"), std::string::npos) << unknown.output;
 
@@ -280,7 +288,7 @@ TEST_F(InstallerE2E, InstallsEverythingAndUninstallRemovesExactlyWhatTheLogLists
 
     const ToolRun removed = uninstall();
     ASSERT_EQ(removed.status, 0) << removed.output;
-    EXPECT_EQ(runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/sysroot apps").output, "");
+    EXPECT_EQ(runInRoot("sysroot apps").output, "");
     EXPECT_FALSE(exists(dir + "\\pirkel.exe"));
     EXPECT_FALSE(exists(dir + "\\levels"));
     EXPECT_FALSE(exists(dir + "\\install.log"));
@@ -326,9 +334,7 @@ TEST_F(InstallerE2E, VersionConflictsAnsweredEachWay) {
 
 TEST_F(InstallerE2E, ToAllAnswersAreAskedOnce) {
     files_["Presetup/App.ins"] = scriptWith("lib.dll=\r\n", "lib.dll=\r\nlib2.dll=\r\n");
-    std::string config = kConfig;
-    config += "lib2.dll=1.0.0.1\r\n";
-    files_["Presetup/Narvi.ini"] = config;
+    files_["Presetup/Narvi.ini"] = std::string(kConfig) + "lib2.dll=1.0.0.1\r\n";  // in [VersionInfo]
     files_["Data/lib2.dll"] = versionBlock(0x00010000, 0x00000001);
     build();
     for (const char* answer : {"notoall", "yestoall"}) {
@@ -373,44 +379,37 @@ TEST_F(InstallerE2E, SetUpEndsEarlyOnChecksPagesAndPrograms) {
         const char* name;
         const char* configExtra;  // appended to [Config]
         const char* env;          // environment of the run
+        bool asUser;              // run by a user without administrator rights
         int exitCode;
         const char* message;      // expected in the output
     } cases[] = {
-        {"unsupported system", "SupportedOS=nt4, 9x\r\n", "", 1, "This system is not supported!"},
-        {"nt accepts 2000", "SupportedOS= nt\r\n", "", 0, ""},
-        {"not an administrator", "CheckAdminRights=1\r\n", "", 1, "You need administrator rights!"},
-        {"licence refused", "", "PIRKEL_PAGES=DLG_LICENSE=no", 2, ""},
-        {"cancel confirmed", "", "PIRKEL_PAGES=DLG_DIR=cancel PIRKEL_ANSWERS=yes", 2, "cancel the installation"},
-        {"cancel declined", "", "PIRKEL_PAGES=DLG_DIR=cancel PIRKEL_ANSWERS=no", 0, "cancel the installation"},
+        {"unsupported system", "SupportedOS=nt4, 9x\r\n", "", false, 1, "This system is not supported!"},
+        {"nt accepts 2000", "SupportedOS= nt\r\n", "", false, 0, ""},
+        {"not an administrator", "CheckAdminRights=1\r\n", "", true, 1, "You need administrator rights!"},
+        {"licence refused", "", "PIRKEL_PAGES=DLG_LICENSE=no", false, 2, ""},
+        {"cancel confirmed", "", "PIRKEL_PAGES=DLG_DIR=cancel PIRKEL_ANSWERS=yes", false, 2, "cancel the installation"},
+        {"cancel declined", "", "PIRKEL_PAGES=DLG_DIR=cancel PIRKEL_ANSWERS=no", false, 0, "cancel the installation"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string config = kConfig;
-        config.insert(config.find("[Variables]"), c.configExtra);
-        files_["Presetup/Narvi.ini"] = config;
+        files_["Presetup/Narvi.ini"] = configWith(c.configExtra);
         build();
-        if (std::string(c.name) == "not an administrator") {
-            platform::SystemRootSetup user;
-            user.admin = 0;
-            ASSERT_TRUE(platform::currentSystemRoot().configure(user));
-        }
+        platform::SystemRootSetup rights;
+        rights.admin = c.asUser ? 0 : 1;
+        ASSERT_TRUE(platform::currentSystemRoot().configure(rights));
         const ToolRun run = install("", c.env);
         EXPECT_EQ(run.status, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_EQ(exists(installDir() + "\\pirkel.exe"), c.exitCode == 0);
         fs::remove_all(host(installDir()));
-        platform::SystemRootSetup admin;
-        admin.admin = 1;
-        platform::currentSystemRoot().configure(admin);
     }
 }
 
 TEST_F(InstallerE2E, PreRunAppExitCodeDecides) {
     for (int code : {0, 1}) {
         SCOPED_TRACE(code);
-        std::string config = kConfig;
-        config += "[PreRunApp]\r\nCheck='/bin/sh','-c \"exit " + std::to_string(code) + "\"'\r\n";
-        files_["Presetup/Narvi.ini"] = config;
+        files_["Presetup/Narvi.ini"] =
+            std::string(kConfig) + "[PreRunApp]\r\nCheck='/bin/sh','-c \"exit " + std::to_string(code) + "\"'\r\n";
         build();
         const ToolRun run = install();
         EXPECT_EQ(run.status, code == 0 ? 0 : 1) << run.output;
@@ -424,14 +423,12 @@ TEST_F(InstallerE2E, WriteFailureFailsCleanlyAndKeepsTheOldFile) {
     files_["Data/pirkel.exe"] = std::string(3 * 1024 * 1024, 'x');
     build();
     writeFileText(host(installDir() + "\\pirkel.exe"), "old");
-    std::string script = kScript;
     const ToolRun run = runTool("ulimit -f 1024; PIRKEL_SYSTEM_ROOT='" + root_ + "' '" + installer_ + "' /S");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Can't extract file"), std::string::npos) << run.output;
     EXPECT_EQ(readFileText(host(installDir() + "\\pirkel.exe")), "old");
     for (const auto& entry : fs::recursive_directory_iterator(host(installDir())))
-        EXPECT_EQ(entry.path().extension(), entry.path().extension() == ".tmp" ? "" : entry.path().extension())
-            << "partial file " << entry.path();
+        EXPECT_NE(entry.path().extension(), ".tmp") << "partial file " << entry.path();
     EXPECT_EQ(registryText().find("Pirkel Test"), std::string::npos);
 }
 
@@ -464,8 +461,7 @@ TEST_F(InstallerE2E, CancelWhileCopyingLeavesAnUninstallableState) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     const std::string log = host(installDir() + "\\install.log");
     ASSERT_TRUE(fs::exists(log)) << readFileText(report_);
-    const ToolRun removed = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi /S '" +
-                                    installDir() + "\\install.log'");
+    const ToolRun removed = runInRoot("UnNarvi /S '" + installDir() + "\\install.log'");
     EXPECT_EQ(removed.status, 0) << removed.output;
     EXPECT_FALSE(exists(installDir()));
 }
@@ -662,7 +658,7 @@ TEST_F(InstallerE2E, UninstallerNeverRemovesSharedKeysAndRunsItsPrograms) {
         "[PreRunApp]\r\nMissing=C:\\nothing.exe\r\n"
         "[RunApp]\r\nAfter='/bin/sh','-c \"touch " + marker + "\"'\r\n";
     writeFileText(host("C:\\App\\install.log"), log);
-    const ToolRun run = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi /S 'C:\\App\\install.log'");
+    const ToolRun run = runInRoot("UnNarvi /S 'C:\\App\\install.log'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(exists("C:\\App"));  // the file with '=' in its name and the folder are gone
     EXPECT_TRUE(fs::exists(marker)) << "[RunApp] runs after the log is deleted";
@@ -682,14 +678,14 @@ TEST_F(InstallerE2E, UninstallerPreRunAppRefusalRemovesNothing) {
     writeFileText(host("C:\\App\\file.txt"), "x");
     writeFileText(host("C:\\App\\install.log"),
                   "[CopyFiles]\r\nC:\\App\\file.txt=\r\n[PreRunApp]\r\nNo='/bin/sh','-c \"exit 1\"'\r\n");
-    const ToolRun run = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi /S 'C:\\App\\install.log'");
+    const ToolRun run = runInRoot("UnNarvi /S 'C:\\App\\install.log'");
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_TRUE(exists("C:\\App\\file.txt"));
     EXPECT_TRUE(exists("C:\\App\\install.log"));
 }
 
 TEST_F(InstallerE2E, InstallerWithoutArchiveSaysSoAndCleansUp) {
-    const ToolRun run = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/Narvi /S");
+    const ToolRun run = runInRoot("Narvi /S");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("It's a not Narv ZIP archive!"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::is_empty(host(platform::currentSystemRoot().tempDir())));
@@ -725,10 +721,10 @@ TEST_F(InstallerE2E, CopyNeverWritesThroughLinksOutOfTheRoot) {
 }
 
 TEST_F(InstallerE2E, UninstallerWithoutLogSaysSo) {
-    const ToolRun none = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi");
+    const ToolRun none = runInRoot("UnNarvi");
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.output.find("Installation log file was not specified!"), std::string::npos) << none.output;
-    const ToolRun missing = runTool("PIRKEL_SYSTEM_ROOT='" + root_ + "' " + binDir() + "/UnNarvi 'C:\\no.log'");
+    const ToolRun missing = runInRoot("UnNarvi 'C:\\no.log'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("Installation log file C:\\no.log not found!"), std::string::npos) << missing.output;
 }
@@ -810,9 +806,7 @@ TEST_F(InstallerE2E, FinalPageIsSkippedOnlyWhenARestartFollows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string config = kConfig;
-        config.insert(config.find("[Variables]"), c.configExtra);
-        files_["Presetup/Narvi.ini"] = config;
+        files_["Presetup/Narvi.ini"] = configWith(c.configExtra);
         build();
         const ToolRun run = install("", c.env);
         const std::string report = readFileText(report_);

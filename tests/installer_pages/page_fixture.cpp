@@ -107,6 +107,24 @@ void later(std::function<void()> work, double seconds) {
     }, heap);
 }
 
+namespace {
+
+void sampleProgress(void* data) {
+    auto* watch = static_cast<ProgressWatch*>(data);
+    watch->totals.push_back(watch->page->progress(109));
+    if (watch->action.empty()) watch->action = watch->page->text(106);
+    if (!watch->page->ended()) Fl::repeat_timeout(0.005, sampleProgress, data);
+}
+
+}  // namespace
+
+void ProgressWatch::start(platform::Dialog& shown) {
+    page = &shown;
+    Fl::add_timeout(0.005, sampleProgress, this);
+}
+
+void ProgressWatch::stop() { Fl::remove_timeout(sampleProgress, this); }
+
 PageFixture*& currentFixture() {
     static PageFixture* fixture = nullptr;
     return fixture;

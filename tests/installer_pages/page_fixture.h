@@ -53,6 +53,17 @@ protected:
 // Runs work on the dialog thread after `seconds`, from the toolkit's timers.
 void later(std::function<void()> work, double seconds);
 
+// Samples a progress page's total bar and its action line from the
+// toolkit's timers while the page is open.
+struct ProgressWatch {
+    platform::Dialog* page = nullptr;  // the page watched
+    std::vector<int> totals;           // the total bar's value at each sample
+    std::string action;                // the first action line seen
+    void start(platform::Dialog& shown);
+    // After the page is gone no sample may still be due.
+    void stop();
+};
+
 // The fixture's instance while a test runs (for the message box backend).
 PageFixture*& currentFixture();
 

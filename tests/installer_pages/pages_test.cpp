@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <FL/Enumerations.H>
-#include <FL/Fl.H>
 
 #include <atomic>
 #include <chrono>
@@ -411,25 +410,6 @@ TStrings makeSources(int count, size_t bytes) {
     return names;
 }
 
-// Samples the total bar and the action line while the progress page is open.
-struct ProgressWatch {
-    Dialog* page = nullptr;
-    std::vector<int> totals;
-    std::string action;
-    void start(Dialog& shown) {
-        page = &shown;
-        Fl::add_timeout(0.005, tick, this);
-    }
-    // After the page is gone no sample may still be due.
-    void stop() { Fl::remove_timeout(tick, this); }
-    static void tick(void* data) {
-        auto* self = static_cast<ProgressWatch*>(data);
-        self->totals.push_back(self->page->progress(109));
-        if (self->action.empty()) self->action = self->page->text(106);
-        if (!self->page->ended()) Fl::repeat_timeout(0.005, tick, data);
-    }
-};
-
 TEST_F(Pages, ProgressBarsMoveDuringARealCopy) {
     for (bool polled : {false, true}) {
         SCOPED_TRACE(polled ? "polled by the page" : "posted by the thread");
@@ -437,7 +417,7 @@ TEST_F(Pages, ProgressBarsMoveDuringARealCopy) {
         DialogState().CopyThread = {};
         ForceDirectories("C:\\Target");
         CopyThread thread(makeSources(3, 3 << 20), "C:\\Target", polled);
-        ProgressWatch watch;
+        page_testing::ProgressWatch watch;
         script({{"DLG_PROGRESS", [&](Dialog& page) {
                      EXPECT_FALSE(page.hasControl(kPageBack));
                      EXPECT_FALSE(page.hasControl(kPageNext));

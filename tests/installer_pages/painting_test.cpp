@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "installer/Common.h"
 #include "installer/FontDesc.h"
@@ -268,18 +269,15 @@ TEST(FontDescriptions, SetUpAndPaintingReadTheSameFields) {
         const TFontLook look = ParseFontLook(c.text);
         EXPECT_EQ(desc.Face, c.face) << c.text;
         EXPECT_EQ(look.Face, *c.face ? std::string(c.face) : std::string("MS Sans Serif")) << c.text;
-        EXPECT_EQ(desc.Size, c.size) << c.text;
-        EXPECT_EQ(look.Size, c.size) << c.text;
         EXPECT_EQ(desc.Color, c.color) << c.text;
         EXPECT_EQ(look.Color, c.lookColor) << c.text;
-        EXPECT_EQ(desc.Bold, c.bold) << c.text;
-        EXPECT_EQ(look.Bold, c.bold) << c.text;
-        EXPECT_EQ(desc.Italic, c.italic) << c.text;
-        EXPECT_EQ(look.Italic, c.italic) << c.text;
-        EXPECT_EQ(desc.Underline, c.underline) << c.text;
-        EXPECT_EQ(look.Underline, c.underline) << c.text;
-        EXPECT_EQ(desc.StrikeOut, c.strikeOut) << c.text;
-        EXPECT_EQ(look.StrikeOut, c.strikeOut) << c.text;
+        // Size and style, read alike by both.
+        const auto sizeAndStyle = [](const auto& font) {
+            return std::make_tuple(font.Size, font.Bold, font.Italic, font.Underline, font.StrikeOut);
+        };
+        const auto expected = std::make_tuple(c.size, c.bold, c.italic, c.underline, c.strikeOut);
+        EXPECT_EQ(sizeAndStyle(desc), expected) << c.text;
+        EXPECT_EQ(sizeAndStyle(look), expected) << c.text;
     }
 }
 

@@ -59,15 +59,9 @@ TEST_F(Screenshots, EveryPageAndTheMainWindow) {
         ASSERT_TRUE(CreateMainWindow());
         MainWindow()->SetCaption(CommonState().ProgramName);
         MainWindow()->ShowMaximized();
-        const TImage& picture = MainWindow()->Picture();
-        std::vector<uint8_t> rgb;
-        for (uint32_t c : picture.Pixels) {
-            rgb.push_back(static_cast<uint8_t>(ColorRed(c)));
-            rgb.push_back(static_cast<uint8_t>(ColorGreen(c)));
-            rgb.push_back(static_cast<uint8_t>(ColorBlue(c)));
-        }
-        ASSERT_TRUE(platform::writePngFile(dir_ + "/" + language.code + "-main-window.png", rgb.data(), picture.Width,
-                                           picture.Height, 3));
+        const platform::DialogImage picture = ToDialogImage(MainWindow()->Picture());
+        ASSERT_TRUE(platform::writePngFile(dir_ + "/" + language.code + "-main-window.png", picture.rgba.data(),
+                                           picture.width, picture.height, 4));
         captureDialogs(language.code);
         TStrings pages = SplitTrimmed(language.pages, ',');
         if (pages.empty() || pages.front().empty())

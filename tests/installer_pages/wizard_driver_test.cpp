@@ -3,8 +3,6 @@
 // counters and asks its questions through the UI thread.
 #include <gtest/gtest.h>
 
-#include <FL/Fl.H>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -58,17 +56,6 @@ private:
     std::atomic<bool> finished_{false}, paused_{false}, cancel_{false};
 };
 
-// Samples the total bar of the page while it is open.
-struct TotalSamples {
-    Dialog* page = nullptr;
-    std::vector<int> values;
-    static void tick(void* data) {
-        auto* self = static_cast<TotalSamples*>(data);
-        self->values.push_back(self->page->progress(109));
-        if (!self->page->ended()) Fl::repeat_timeout(0.01, tick, data);
-    }
-};
-
 class WizardDriver : public PageFixture {};
 
 TEST_F(WizardDriver, ProgressPageFollowsTheCopyAndItsQuestion) {
@@ -76,13 +63,10 @@ TEST_F(WizardDriver, ProgressPageFollowsTheCopyAndItsQuestion) {
     SetUiThread();
     TWizardPageDriver pages;
     CountingJob job(pages);
-    TotalSamples samples;
+    page_testing::ProgressWatch samples;
     script({
         {"DLG_PROGRESS",
-         [&](Dialog& page) {
-             samples.page = &page;
-             Fl::add_timeout(0.01, TotalSamples::tick, &samples);
-         }},
+         [&](Dialog& page) { samples.start(page); }},
         {"DLG_VERSIONCONFLICT",
          [](Dialog& dialog) {
              EXPECT_EQ(dialog.text(104), "ant.dll");
@@ -91,12 +75,12 @@ TEST_F(WizardDriver, ProgressPageFollowsTheCopyAndItsQuestion) {
          }},
     });
     pages.RunProgressPage(job);
-    Fl::remove_timeout(TotalSamples::tick, &samples);
+    samples.stop();
     EXPECT_TRUE(job.Finished()) << "the page closes when the copy has finished";
     EXPECT_EQ(job.answer_, TConflictAnswer::NoToAll);
-    ASSERT_GE(samples.values.size(), 3u);
-    EXPECT_LT(samples.values.front(), 100);
-    EXPECT_GT(samples.values.back(), samples.values.front()) << "the bar moved";
+    ASSERT_GE(samples.totals.size(), 3u);
+    EXPECT_LT(samples.totals.front(), 100);
+    EXPECT_GT(samples.totals.back(), samples.totals.front()) << "the bar moved";
 }
 
 TEST_F(WizardDriver, SequencesShareTheSetupState) {

@@ -1,6 +1,5 @@
 // The command-line tools, run as programs on a fresh system root.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/sysroot/sysroot.h"
+#include "tests/common/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -29,15 +29,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     ToolRun run(const std::string& args) {
-        std::string cmd = "PIRKEL_SYSTEM_ROOT='" + dir + "' PIRKEL_NONINTERACTIVE=1 " + binDir + "/" + args + " 2>&1";
-        ToolRun r{0, ""};
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        const testing_support::ToolRun r =
+            testing_support::runTool("PIRKEL_SYSTEM_ROOT='" + dir + "' PIRKEL_NONINTERACTIVE=1 " + binDir + "/" + args);
+        return {r.status, r.output};
     }
 
     std::string dir;
@@ -122,16 +116,11 @@ TEST_F(ToolsTest, EveryProgramAnswersHelp) {
     for (const char* program : programs) {
         const std::string path = binDir + "/" + program;
         ASSERT_TRUE(fs::exists(path)) << path;
-        const std::string command = "env -u DISPLAY PIRKEL_SYSTEM_ROOT='" + dir + "/help-root' " + path +
-                                    " --help 2>/dev/null";
-        FILE* p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = pclose(p);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << " exit " << status;
+        // Standard output only: the usage goes there.
+        const testing_support::ToolRun help = testing_support::runTool(
+            "env -u DISPLAY PIRKEL_SYSTEM_ROOT='" + dir + "/help-root' " + path + " --help", false);
+        const std::string& out = help.output;
+        EXPECT_EQ(help.status, 0) << program;
         EXPECT_TRUE(out.rfind("usage: ", 0) == 0 || out.rfind("Usage: ", 0) == 0) << program << ":\n" << out;
         EXPECT_NE(out.find(program), std::string::npos) << program << ":\n" << out;
         EXPECT_FALSE(fs::exists(dir + "/help-root")) << program << " made a system root";
