@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
-#include <new>
 #include <random>
 #include <string>
 
@@ -26,22 +25,8 @@
 
 #include "game/scene/scene.h"
 #include "game/scene/texture_convert.h"
+#include "tests/common/allocation_count.h"
 #include "tests/scene/fixtures.h"
-
-namespace {
-// Allocations through operator new since the start (the program is single-threaded).
-uint64_t allocationCount = 0;
-}  // namespace
-
-// Every C++ allocation of the program passes here, so that a load's count is
-// the difference of two readings.
-void* operator new(std::size_t size) {
-    ++allocationCount;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -150,12 +135,12 @@ Figures measure(const char* name, uint32_t figureCount, uint32_t side) {
         auto c = std::chrono::steady_clock::now();
         auto scene = std::make_unique<game::Scene>();
         game::CountingSceneResources res;
-        const uint64_t allocationsBefore = allocationCount;
+        const long allocationsBefore = testing_support::allocationCount();
         const double heapBefore = heapInUse();
         if (!scene->load(path, res)) std::exit(1);
         auto d = std::chrono::steady_clock::now();
         best.heapBytes = heapInUse() - heapBefore;
-        best.allocationsPerFigure = static_cast<double>(allocationCount - allocationsBefore) / figureCount;
+        best.allocationsPerFigure = static_cast<double>(testing_support::allocationCount() - allocationsBefore) / figureCount;
         scene.reset();
         auto e = std::chrono::steady_clock::now();
         best.inflate = std::min(best.inflate, seconds(a, b));
