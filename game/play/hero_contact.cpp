@@ -50,20 +50,20 @@ void HeroController::standOn(const CollisionHit& ground) {
     standingCreature = ground.creature;
 }
 
-bool HeroController::groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
+bool HeroController::groundBy(WorkingSetQuery query, const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
     CollisionHit local;
     CollisionHit& h = hit != nullptr ? *hit : local;
-    if (!workingSet_->queryFloor(p1, p2, carried, &h)) return false;
+    if (!((*workingSet_).*query)(p1, p2, carried, &h)) return false;
     standOn(h);
     return true;
 }
 
+bool HeroController::groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
+    return groundBy(&CollisionWorkingSet::queryFloor, p1, p2, hit);
+}
+
 bool HeroController::groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
-    CollisionHit local;
-    CollisionHit& h = hit != nullptr ? *hit : local;
-    if (!workingSet_->querySlope(p1, p2, carried, &h)) return false;
-    standOn(h);
-    return true;
+    return groundBy(&CollisionWorkingSet::querySlope, p1, p2, hit);
 }
 
 bool HeroController::anyContact(const Vec2& p1, const Vec2& p2, const Creature* excluded, CollisionHit* hit) const {
@@ -252,9 +252,7 @@ bool HeroController::landFromAir() {
             if (nearer.y >= hit.y) break;
             hit = nearer;
         }
-        groundAngle = hit.angle;
-        standingFigure = hit.figure;
-        standingCreature = hit.creature;
+        standOn(hit);
         position = Vec2(static_cast<float>(hit.x), static_cast<float>(hit.y) - half);
         airborne = false;
         setSceneValue(herovar::kJump, 0.0f);

@@ -144,9 +144,13 @@ private:
     // Queries of the working set that keep the hero's ground: a hit writes
     // groundAngle, standingFigure and standingCreature.
     bool groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
+    bool groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
+    // Either of them: `query` excluding the carried creature, then standOn on a hit.
+    using WorkingSetQuery = bool (CollisionWorkingSet::*)(const Vec2&, const Vec2&, const Creature*,
+                                                          CollisionHit*) const;
+    bool groundBy(WorkingSetQuery query, const Vec2& p1, const Vec2& p2, CollisionHit* hit);
     // Keeps the ground a query met: its angle and the figure or creature it belongs to.
     void standOn(const CollisionHit& ground);
-    bool groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
     bool anyContact(const Vec2& p1, const Vec2& p2, const Creature* excluded, CollisionHit* hit = nullptr) const;
     // The hero's side probes (whole scene, walls only, excluding the carried creature).
     bool probeHeroRight(float fraction, CollisionHit* hit) const;
