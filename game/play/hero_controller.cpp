@@ -71,6 +71,12 @@ void HeroController::rebuildWorkingSetNow() {
     rebuildStep1 = rebuildStep2 = rebuildStep3 = false;
 }
 
+void HeroController::frame(float dt) {
+    updateCorners(*scene);
+    updateCreatures(dt);
+    updateHero(dt);
+}
+
 void HeroController::updateCreatures(float dt) { game::updateCreatures(*scene, carried, dt); }
 
 void HeroController::updateHero(float dt) {

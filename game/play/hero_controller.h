@@ -9,8 +9,8 @@
 // raises (hero_variables.h).
 //
 // One controller per level; the level session creates it and calls setUp.
-// Each frame of level play, after the scene's frame: updateCorners (of the
-// scene), then updateCreatures and updateHero with the frame time.
+// Each frame of level play, after the scene's frame: frame() with the frame
+// time, which runs updateCorners (of the scene), updateCreatures and updateHero.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,9 @@ public:
     // the controller.
     void setUp(Scene& scene, const Keyboard& keyboard, Figure& heroFigure);
 
+    // One frame of the controllers (dt in seconds): the creatures' corners, the
+    // creatures, then the hero.
+    void frame(float dt);
     // One frame of the creatures (dt in seconds); runs before updateHero,
     // after the creatures' corners have been refreshed (updateCorners).
     void updateCreatures(float dt);

@@ -1,6 +1,5 @@
 #include "game/play/level_session.h"
 
-#include "game/play/creature_controller.h"
 #include "game/play/hero_controller.h"
 #include "game/play/scene_services.h"
 #include "game/render/gl_draw.h"
@@ -142,7 +141,5 @@ void LevelSession::end(GameState& game) {
 
 void LevelSession::runControllers(GameState& game, float dt) {
     if (!hero || !game.levelScene) return;
-    game::updateCorners(*game.levelScene);
-    hero->updateCreatures(dt);
-    hero->updateHero(dt);
+    hero->frame(dt);
 }
