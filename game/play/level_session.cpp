@@ -47,6 +47,29 @@ const LevelInfo& levelInfo(int32_t index) {
     return kLevels[index];
 }
 
+std::unique_ptr<game::HeroController> lendHeroToLevel(game::Scene& level,
+                                                      const std::shared_ptr<game::Figure>& heroFigure,
+                                                      const Keyboard& keyboard) {
+    level.viewWidth = kViewWidth;
+    level.viewHeight = kViewHeight;
+    level.backgroundWindowWidth = kBackgroundWindow;
+    level.backgroundWindowHeight = kBackgroundWindow;
+
+    // The hero belongs to the level from now on: stepped, drawn and collided
+    // with as one of its figures, its states reading the level's variables.
+    level.hero = heroFigure.get();
+    level.adoptFigure(heroFigure);
+    heroFigure->variables.set("x", level.checkpoints[0].x);
+    heroFigure->variables.set("y", level.checkpoints[0].y);
+
+    auto hero = std::make_unique<game::HeroController>();
+    hero->setUp(level, keyboard, *heroFigure);
+    heroFigure->variables.set("rotatey", level.body.heroHeight * 0.5f);
+
+    level.activateFigures();
+    return hero;
+}
+
 LevelSession::LevelSession() = default;
 LevelSession::~LevelSession() = default;
 
@@ -111,23 +134,7 @@ bool LevelSession::start(GameState& game, int32_t index) {
         returnToLevelChoice(game);
         return false;
     }
-    level.viewWidth = kViewWidth;
-    level.viewHeight = kViewHeight;
-    level.backgroundWindowWidth = kBackgroundWindow;
-    level.backgroundWindowHeight = kBackgroundWindow;
-
-    // The hero belongs to the level from now on: stepped, drawn and collided
-    // with as one of its figures, its states reading the level's variables.
-    level.hero = heroFigure.get();
-    level.adoptFigure(heroFigure);
-    heroFigure->variables.set("x", level.checkpoints[0].x);
-    heroFigure->variables.set("y", level.checkpoints[0].y);
-
-    hero = std::make_unique<game::HeroController>();
-    hero->setUp(level, *game.keyboard, *heroFigure);
-    heroFigure->variables.set("rotatey", level.body.heroHeight * 0.5f);
-
-    level.activateFigures();
+    hero = lendHeroToLevel(level, heroFigure, *game.keyboard);
 
     game.renderer->zoom = kStartZoom;
     game.renderer->applyZoom(true);

@@ -75,26 +75,15 @@ bool LevelRun::start(int32_t index) {
     dialogue_ = game::DialogueState();
     heroScene_ = std::make_unique<game::Scene>();
     scene_ = std::make_unique<game::Scene>();
-    bool loaded = heroScene_->load("pirkel.exp", *resources_);
+    bool loaded = heroScene_->load(kHeroSceneFile, *resources_);
     loaded = scene_->load(levelInfo(index).sceneFile, *resources_) && loaded;
-    std::shared_ptr<game::Figure> heroFigure = heroScene_->findFigure("Pirkel");
+    std::shared_ptr<game::Figure> heroFigure = heroScene_->findFigure(kHeroFigureName);
     if (!loaded || !heroFigure) return false;
     scene_->health = 6;
     scene_->reserve = 0;
     scene_->dialogue = &dialogue_;
     scene_->hudTextures = &menu_;
-    scene_->viewWidth = 800.0f;
-    scene_->viewHeight = 600.0f;
-    scene_->backgroundWindowWidth = 400.0f;
-    scene_->backgroundWindowHeight = 400.0f;
-    scene_->adoptFigure(heroFigure);
-    scene_->hero = heroFigure.get();
-    heroFigure->variables.set("x", scene_->checkpoints[0].x);
-    heroFigure->variables.set("y", scene_->checkpoints[0].y);
-    hero_ = std::make_unique<game::HeroController>();
-    hero_->setUp(*scene_, keyboard_, *heroFigure);
-    heroFigure->variables.set("rotatey", 48.0f);
-    scene_->activateFigures();
+    hero_ = lendHeroToLevel(*scene_, heroFigure, keyboard_);
     return true;
 }
 
@@ -114,11 +103,7 @@ int32_t LevelRun::frame(float dt) {
     keyboard_.poll();
     renderer_.clear();
     const int32_t result = scene_->frame(dt, 1.0f, renderer_);
-    if (result == 0) {
-        game::updateCorners(*scene_);
-        hero_->updateCreatures(dt);
-        hero_->updateHero(dt);
-    }
+    if (result == 0) hero_->frame(dt);
     return result;
 }
 
