@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "game/play/creature_controller.h"
 #include "game/play/level_session.h"
 #include "game/render/text.h"
 #include "game/shell/screenshot.h"
 #include "platform/keys/keyboard_device.h"
-#include "tools/scenec/source_syntax.h"
+#include "platform/text/codepage.h"
 
 namespace leveltest {
 
@@ -35,12 +34,7 @@ bool parseKeys(const std::string& text, std::vector<uint8_t>& codes) {
 
 }  // namespace
 
-std::string sceneName(const std::string& utf8) {
-    std::vector<scenec::Token> tokens;
-    std::string error;
-    if (!scenec::tokenizeLine("\"" + utf8 + "\"", tokens, error) || tokens.size() != 1) return utf8;
-    return tokens[0].name;
-}
+std::string sceneName(const std::string& utf8) { return platform::utf8ToCodePage(utf8, 1250); }
 
 LevelRun::LevelRun(const std::string& dataDir, int width, int height) {
     if (!renderer_.createWindow() || !renderer_.open(width, height, 32, false)) return;
