@@ -44,12 +44,7 @@ LevelRun::LevelRun(const std::string& dataDir, int width, int height) {
     sound_.setUp(renderer_.window.timers());
     if (chdir(dataDir.c_str()) != 0) return;
     loadFont(renderer_, 0, "font");
-    const struct {
-        int slot;
-        const char* name;
-    } hud[] = {{19, "PkHead.tga"}, {20, "pkHead2.tga"}, {21, "Hambi.tga"}, {22, "Wood.tga"},
-               {55, "Jogar.tga"},  {56, "Machine.tga"}, {57, "WC.tga"}};
-    for (const auto& p : hud) loadMenuTexture(menu_, p.slot, p.name);
+    loadLevelOverlays(menu_);
     resources_ = std::make_unique<game::GameSceneResources>(renderer_, sound_, &dialogue_);
     ok_ = true;
 }
