@@ -123,10 +123,7 @@ void CreatureStep::slide() {
     next = Vec2(truncated(next.x), truncated(next.y));
     const int side = a >= 0.0f ? -1 : 1;
     CollisionHit hit;
-    auto probe = [&](float f) {
-        return side < 0 ? probeCreatureLeft(scene_, c_, f, next.x, next.y, &hit)
-                        : probeCreatureRight(scene_, c_, f, next.x, next.y, &hit);
-    };
+    auto probe = [&](float f) { return probeCreatureSide(scene_, c_, side, f, next.x, next.y, &hit); };
     if (probe(0.5f)) next = touching(side, contactOf(hit), 0.5f);
     if (probe(1.0f)) {
         const Vec2 back = touching(side, contactOf(hit), 1.0f);

@@ -70,15 +70,9 @@ bool HeroController::anyContact(const Vec2& p1, const Vec2& p2, const Creature* 
     return workingSet_->queryAny(p1, p2, excluded, hit);
 }
 
-bool HeroController::probeHeroRight(float fraction, CollisionHit* hit) const {
+bool HeroController::probeHeroSide(int side, float fraction, CollisionHit* hit) const {
     const BodyDimensions& b = scene->body;
-    return probeBodySide(*scene, previous, position, groundAngle, b.heroHeight, b.heroWidth / 2.0f, fraction, +1,
-                         carried, hit);
-}
-
-bool HeroController::probeHeroLeft(float fraction, CollisionHit* hit) const {
-    const BodyDimensions& b = scene->body;
-    return probeBodySide(*scene, previous, position, groundAngle, b.heroHeight, b.heroWidth / 2.0f, fraction, -1,
+    return probeBodySide(*scene, previous, position, groundAngle, b.heroHeight, b.heroWidth / 2.0f, fraction, side,
                          carried, hit);
 }
 
@@ -362,7 +356,7 @@ bool HeroController::pullOutOfWall(int side, const float (&heights)[4], float ga
     bool hitAny = false;
     for (float f : heights) {
         CollisionHit hit;
-        if (!(side > 0 ? probeHeroRight(f, &hit) : probeHeroLeft(f, &hit))) continue;
+        if (!probeHeroSide(side, f, &hit)) continue;
         hitAny = true;
         const Vec2 c = contactOf(hit);
         if (side > 0) {

@@ -155,9 +155,9 @@ private:
     // Keeps the ground a query met: its angle and the figure or creature it belongs to.
     void standOn(const CollisionHit& ground);
     bool anyContact(const Vec2& p1, const Vec2& p2, const Creature* excluded, CollisionHit* hit = nullptr) const;
-    // The hero's side probes (whole scene, walls only, excluding the carried creature).
-    bool probeHeroRight(float fraction, CollisionHit* hit) const;
-    bool probeHeroLeft(float fraction, CollisionHit* hit) const;
+    // The hero's side probe (`side` +1 right, -1 left; whole scene, walls only,
+    // excluding the carried creature).
+    bool probeHeroSide(int side, float fraction, CollisionHit* hit) const;
 
     // Letting a carried creature go when the hero starts falling, slides onto
     // a slope, meets a jumper or jumps: it falls from where it is, and the
