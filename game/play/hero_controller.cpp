@@ -58,7 +58,7 @@ void HeroController::setUp(Scene& levelScene, const Keyboard& keys, Figure& figu
     pickReach = 50;
     freeFlight = false;
 
-    for (const auto& creature : levelScene.creatures) creature->velocity.y = -0.1f;
+    for (const auto& creature : levelScene.creatures) creature->velocity.y = kUnsettledSpeed;
     for (const char* name : {herovar::kRunJump, herovar::kRelease, herovar::kKeyLock}) {
         if (levelScene.variables.lookup(name) == nullptr) levelScene.variables.create(name, 0.0f);
     }
