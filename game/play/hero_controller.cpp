@@ -216,8 +216,8 @@ void HeroController::move(float dt) {
         return;
     }
     // The stride is a distance per frame, set by the walking animation: it is
-    // not scaled by dt. Direction and walkFactor are last frame's.
-    const float stride = static_cast<float>(direction) * sceneValue(herovar::kStride) * walkFactor;
+    // not scaled by dt. The facing and walkFactor are last frame's.
+    const float stride = (facingLeft ? -1.0f : 1.0f) * sceneValue(herovar::kStride) * walkFactor;
     position.x += cosOf(a) * stride;
     position.y -= sinOf(a) * stride;
 }
@@ -230,14 +230,12 @@ bool HeroController::readWalkingAndJumpingKeys() {
     if (keyDown(kKeyLeft) && !turnLocked) {
         if (!facingLeft) turned = true;
         moving = true;
-        direction = -1;
         walkFactor = kWalkFactorHeld;
         facingLeft = true;
     }
     if (keyDown(kKeyRight) && !turnLocked) {
         if (facingLeft) turned = true;
         moving = true;
-        direction = 1;
         walkFactor = kWalkFactorHeld;
         facingLeft = false;
     }
@@ -279,7 +277,6 @@ void HeroController::publishFrameOutputs(float dt) {
     heroFigure->variables.set("x", position.x);
     heroFigure->variables.set("y", position.y);
     heroFigure->variables.set("mirror", facingLeft ? 1.0f : 0.0f);
-    direction = facingLeft ? -1 : 1;
 
     setSceneValue(herovar::kSliding, sliding);
     setSceneValue(herovar::kMoving, moving ? 1.0f : 0.0f);

@@ -73,7 +73,6 @@ public:
     Creature* standingCreature = nullptr;  // the creature the hero stands on
     Creature* carried = nullptr;           // the creature held
     bool facingLeft = false;               // facing left
-    int32_t direction = 1;                 // -1 facing left, +1 facing right
     float walkFactor = 0.3f;               // 0.7 while a walking key was held, else 0.3
     bool upLatch = false;                  // Up has been used and not yet released
     bool jumpEnded = true;                 // the last jump animation has finished
