@@ -196,18 +196,11 @@ bool probeBodySide(const Scene& scene, const Vec2& oldCentre, const Vec2& newCen
     return querySceneWall(scene, from, to, excluded, hit);
 }
 
-bool probeCreatureRight(const Scene& scene, const Creature& creature, float fraction, float x, float y,
-                        CollisionHit* hit) {
-    const float size = scene.body.creatureSize;
-    return probeBodySide(scene, Vec2(creature.x, creature.y), Vec2(x, y), creature.groundAngle, size, size / 2.0f,
-                         fraction, +1, &creature, hit);
-}
-
-bool probeCreatureLeft(const Scene& scene, const Creature& creature, float fraction, float x, float y,
+bool probeCreatureSide(const Scene& scene, const Creature& creature, int side, float fraction, float x, float y,
                        CollisionHit* hit) {
     const float size = scene.body.creatureSize;
     return probeBodySide(scene, Vec2(creature.x, creature.y), Vec2(x, y), creature.groundAngle, size, size / 2.0f,
-                         fraction, -1, &creature, hit);
+                         fraction, side, &creature, hit);
 }
 
 int32_t workingWindowLeft(float x) { return truncateToInt(x - kWindowHalfWidth); }

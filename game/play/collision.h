@@ -87,11 +87,10 @@ bool querySceneSlope(const Scene& scene, const Vec2& p1, const Vec2& p2, const C
 bool probeBodySide(const Scene& scene, const Vec2& oldCentre, const Vec2& newCentre, float angle, float height,
                    float halfWidth, float fraction, int side, const Creature* excluded, CollisionHit* hit);
 
-// The creature's side probes toward a proposed centre (x, y), excluding the
-// creature itself, with the creature's own ground angle.
-bool probeCreatureRight(const Scene& scene, const Creature& creature, float fraction, float x, float y,
-                        CollisionHit* hit);
-bool probeCreatureLeft(const Scene& scene, const Creature& creature, float fraction, float x, float y,
+// The creature's side probe (`side` +1 right, -1 left) toward a proposed
+// centre (x, y), excluding the creature itself, with the creature's own
+// ground angle.
+bool probeCreatureSide(const Scene& scene, const Creature& creature, int side, float fraction, float x, float y,
                        CollisionHit* hit);
 
 // The window edges the working set is built for around the hero's x:

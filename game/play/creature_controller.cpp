@@ -2,8 +2,8 @@
 // whose supporters stand still costs only the resting test and its ride;
 // every other one slides, keeps its bottom on the ground or falls, catches
 // edges with its bottom corners and is stepped off walls one unit at a time.
-// A vertical speed of exactly 0 means "at rest"; -0.1 marks a creature that
-// must settle again (start of a fall, let go by the hero, respawn).
+// A vertical speed of exactly 0 means "at rest"; kUnsettledSpeed marks a
+// creature that must settle again.
 //
 // The wall and lift loops step at most S times per side: written without a
 // limit they never end when the old edge point lies on a wall.
@@ -24,7 +24,6 @@ constexpr float kSlideSpeed = 500.0f;          // downhill speed, units/s
 constexpr float kGravity = 1000.0f;            // units/s^2
 constexpr float kAngleSpeed = 2.0f;            // drawn angle follows the ground at 2 rad/s
 constexpr float kSteepness = 0.321751f;        // atan(1/3)
-constexpr float kUnsettled = -0.1f;            // vertical marker of a creature that must settle
 constexpr float kDeepGuard = 8000.0f;          // below this y a creature gains no more speed
 constexpr float kCornerProbeReach = 3.0f;      // corner checks on the ground: 3 above to 3 below
 constexpr float kCatchProbeReach = 4.0f;       // corner catches in the air: 4 above to 4 below
@@ -123,10 +122,7 @@ void CreatureStep::slide() {
     next = Vec2(truncated(next.x), truncated(next.y));
     const int side = a >= 0.0f ? -1 : 1;
     CollisionHit hit;
-    auto probe = [&](float f) {
-        return side < 0 ? probeCreatureLeft(scene_, c_, f, next.x, next.y, &hit)
-                        : probeCreatureRight(scene_, c_, f, next.x, next.y, &hit);
-    };
+    auto probe = [&](float f) { return probeCreatureSide(scene_, c_, side, f, next.x, next.y, &hit); };
     if (probe(0.5f)) next = touching(side, contactOf(hit), 0.5f);
     if (probe(1.0f)) {
         const Vec2 back = touching(side, contactOf(hit), 1.0f);
@@ -195,7 +191,7 @@ void CreatureStep::keepOnGround() {
             both = false;
         }
     }
-    c_.velocity.y = kUnsettled;
+    c_.velocity.y = kUnsettledSpeed;
     if (!both) {
         found_ = Found{};
         c_.referenceHeight = c_.y;

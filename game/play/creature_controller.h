@@ -13,6 +13,10 @@ namespace game {
 class Scene;
 struct Creature;
 
+// The vertical speed that marks a creature that must settle again (start of a
+// fall, let go by the hero, respawn); exactly 0 means "at rest".
+constexpr float kUnsettledSpeed = -0.1f;
+
 // Corner points of every creature whose moved flag is set: the square turned
 // by its drawn angle about its bottom centre. Runs before updateCreatures.
 void updateCorners(Scene& scene);

@@ -149,7 +149,7 @@ bool HeroController::pickUpOrPutDown() {
     carryPoint = carryPosition();
     pickPhase = true;
     movePhase = false;
-    carried->velocity.y = -0.1f;
+    carried->velocity.y = kUnsettledSpeed;
     // A pick-up leaves pickLatch clear: Alt held through it puts the creature down again.
     return true;
 }

@@ -50,35 +50,29 @@ void HeroController::standOn(const CollisionHit& ground) {
     standingCreature = ground.creature;
 }
 
-bool HeroController::groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
+bool HeroController::groundBy(WorkingSetQuery query, const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
     CollisionHit local;
     CollisionHit& h = hit != nullptr ? *hit : local;
-    if (!workingSet_->queryFloor(p1, p2, carried, &h)) return false;
+    if (!((*workingSet_).*query)(p1, p2, carried, &h)) return false;
     standOn(h);
     return true;
 }
 
+bool HeroController::groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
+    return groundBy(&CollisionWorkingSet::queryFloor, p1, p2, hit);
+}
+
 bool HeroController::groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit) {
-    CollisionHit local;
-    CollisionHit& h = hit != nullptr ? *hit : local;
-    if (!workingSet_->querySlope(p1, p2, carried, &h)) return false;
-    standOn(h);
-    return true;
+    return groundBy(&CollisionWorkingSet::querySlope, p1, p2, hit);
 }
 
 bool HeroController::anyContact(const Vec2& p1, const Vec2& p2, const Creature* excluded, CollisionHit* hit) const {
     return workingSet_->queryAny(p1, p2, excluded, hit);
 }
 
-bool HeroController::probeHeroRight(float fraction, CollisionHit* hit) const {
+bool HeroController::probeHeroSide(int side, float fraction, CollisionHit* hit) const {
     const BodyDimensions& b = scene->body;
-    return probeBodySide(*scene, previous, position, groundAngle, b.heroHeight, b.heroWidth / 2.0f, fraction, +1,
-                         carried, hit);
-}
-
-bool HeroController::probeHeroLeft(float fraction, CollisionHit* hit) const {
-    const BodyDimensions& b = scene->body;
-    return probeBodySide(*scene, previous, position, groundAngle, b.heroHeight, b.heroWidth / 2.0f, fraction, -1,
+    return probeBodySide(*scene, previous, position, groundAngle, b.heroHeight, b.heroWidth / 2.0f, fraction, side,
                          carried, hit);
 }
 
@@ -252,9 +246,7 @@ bool HeroController::landFromAir() {
             if (nearer.y >= hit.y) break;
             hit = nearer;
         }
-        groundAngle = hit.angle;
-        standingFigure = hit.figure;
-        standingCreature = hit.creature;
+        standOn(hit);
         position = Vec2(static_cast<float>(hit.x), static_cast<float>(hit.y) - half);
         airborne = false;
         setSceneValue(herovar::kJump, 0.0f);
@@ -364,7 +356,7 @@ bool HeroController::pullOutOfWall(int side, const float (&heights)[4], float ga
     bool hitAny = false;
     for (float f : heights) {
         CollisionHit hit;
-        if (!(side > 0 ? probeHeroRight(f, &hit) : probeHeroLeft(f, &hit))) continue;
+        if (!probeHeroSide(side, f, &hit)) continue;
         hitAny = true;
         const Vec2 c = contactOf(hit);
         if (side > 0) {

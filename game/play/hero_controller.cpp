@@ -58,7 +58,7 @@ void HeroController::setUp(Scene& levelScene, const Keyboard& keys, Figure& figu
     pickReach = 50;
     freeFlight = false;
 
-    for (const auto& creature : levelScene.creatures) creature->velocity.y = -0.1f;
+    for (const auto& creature : levelScene.creatures) creature->velocity.y = kUnsettledSpeed;
     for (const char* name : {herovar::kRunJump, herovar::kRelease, herovar::kKeyLock}) {
         if (levelScene.variables.lookup(name) == nullptr) levelScene.variables.create(name, 0.0f);
     }
@@ -69,6 +69,12 @@ void HeroController::rebuildWorkingSetNow() {
     workingSet_->rebuildAround(position.x);
     rebuildTimer = 0.0f;
     rebuildStep1 = rebuildStep2 = rebuildStep3 = false;
+}
+
+void HeroController::frame(float dt) {
+    updateCorners(*scene);
+    updateCreatures(dt);
+    updateHero(dt);
 }
 
 void HeroController::updateCreatures(float dt) { game::updateCreatures(*scene, carried, dt); }
@@ -210,8 +216,8 @@ void HeroController::move(float dt) {
         return;
     }
     // The stride is a distance per frame, set by the walking animation: it is
-    // not scaled by dt. Direction and walkFactor are last frame's.
-    const float stride = static_cast<float>(direction) * sceneValue(herovar::kStride) * walkFactor;
+    // not scaled by dt. The facing and walkFactor are last frame's.
+    const float stride = (facingLeft ? -1.0f : 1.0f) * sceneValue(herovar::kStride) * walkFactor;
     position.x += cosOf(a) * stride;
     position.y -= sinOf(a) * stride;
 }
@@ -224,14 +230,12 @@ bool HeroController::readWalkingAndJumpingKeys() {
     if (keyDown(kKeyLeft) && !turnLocked) {
         if (!facingLeft) turned = true;
         moving = true;
-        direction = -1;
         walkFactor = kWalkFactorHeld;
         facingLeft = true;
     }
     if (keyDown(kKeyRight) && !turnLocked) {
         if (facingLeft) turned = true;
         moving = true;
-        direction = 1;
         walkFactor = kWalkFactorHeld;
         facingLeft = false;
     }
@@ -273,7 +277,6 @@ void HeroController::publishFrameOutputs(float dt) {
     heroFigure->variables.set("x", position.x);
     heroFigure->variables.set("y", position.y);
     heroFigure->variables.set("mirror", facingLeft ? 1.0f : 0.0f);
-    direction = facingLeft ? -1 : 1;
 
     setSceneValue(herovar::kSliding, sliding);
     setSceneValue(herovar::kMoving, moving ? 1.0f : 0.0f);

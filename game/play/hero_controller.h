@@ -9,8 +9,8 @@
 // raises (hero_variables.h).
 //
 // One controller per level; the level session creates it and calls setUp.
-// Each frame of level play, after the scene's frame: updateCorners (of the
-// scene), then updateCreatures and updateHero with the frame time.
+// Each frame of level play, after the scene's frame: frame() with the frame
+// time, which runs updateCorners (of the scene), updateCreatures and updateHero.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,9 @@ public:
     // the controller.
     void setUp(Scene& scene, const Keyboard& keyboard, Figure& heroFigure);
 
+    // One frame of the controllers (dt in seconds): the creatures' corners, the
+    // creatures, then the hero.
+    void frame(float dt);
     // One frame of the creatures (dt in seconds); runs before updateHero,
     // after the creatures' corners have been refreshed (updateCorners).
     void updateCreatures(float dt);
@@ -70,7 +73,6 @@ public:
     Creature* standingCreature = nullptr;  // the creature the hero stands on
     Creature* carried = nullptr;           // the creature held
     bool facingLeft = false;               // facing left
-    int32_t direction = 1;                 // -1 facing left, +1 facing right
     float walkFactor = 0.3f;               // 0.7 while a walking key was held, else 0.3
     bool upLatch = false;                  // Up has been used and not yet released
     bool jumpEnded = true;                 // the last jump animation has finished
@@ -144,13 +146,17 @@ private:
     // Queries of the working set that keep the hero's ground: a hit writes
     // groundAngle, standingFigure and standingCreature.
     bool groundFloor(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
+    bool groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
+    // Either of them: `query` excluding the carried creature, then standOn on a hit.
+    using WorkingSetQuery = bool (CollisionWorkingSet::*)(const Vec2&, const Vec2&, const Creature*,
+                                                          CollisionHit*) const;
+    bool groundBy(WorkingSetQuery query, const Vec2& p1, const Vec2& p2, CollisionHit* hit);
     // Keeps the ground a query met: its angle and the figure or creature it belongs to.
     void standOn(const CollisionHit& ground);
-    bool groundSlope(const Vec2& p1, const Vec2& p2, CollisionHit* hit = nullptr);
     bool anyContact(const Vec2& p1, const Vec2& p2, const Creature* excluded, CollisionHit* hit = nullptr) const;
-    // The hero's side probes (whole scene, walls only, excluding the carried creature).
-    bool probeHeroRight(float fraction, CollisionHit* hit) const;
-    bool probeHeroLeft(float fraction, CollisionHit* hit) const;
+    // The hero's side probe (`side` +1 right, -1 left; whole scene, walls only,
+    // excluding the carried creature).
+    bool probeHeroSide(int side, float fraction, CollisionHit* hit) const;
 
     // Letting a carried creature go when the hero starts falling, slides onto
     // a slope, meets a jumper or jumps: it falls from where it is, and the

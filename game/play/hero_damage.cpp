@@ -131,7 +131,7 @@ void HeroController::returnToCheckpoint() {
     groundAngle = 0.0f;
     previousGroundAngle = 0.0f;
 
-    for (const auto& creature : scene->creatures) creature->velocity.y = -0.1f;
+    for (const auto& creature : scene->creatures) creature->velocity.y = kUnsettledSpeed;
     rebuildWorkingSetNow();
 }
 
@@ -149,7 +149,7 @@ void HeroController::returnToCheckpointOnKey() {
 
 void HeroController::dropCarried(bool unsettle) {
     if (carried == nullptr) return;
-    if (unsettle) carried->velocity.y = -0.1f;
+    if (unsettle) carried->velocity.y = kUnsettledSpeed;
     carried = nullptr;
     putDownPending = false;
     pickPhase = false;

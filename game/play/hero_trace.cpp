@@ -9,45 +9,22 @@
 #include "game/scene/creature.h"
 #include "game/scene/figure.h"
 #include "game/scene/scene.h"
+#include "platform/text/codepage.h"
 
 namespace game {
 
 namespace {
 
-// Each protocol variable with its trace name (the scene's Windows-1250 name in UTF-8).
-struct TracedVariable {
-    const char* sceneName;
-    const char* traceName;
+// The protocol variables, each traced under its scene name in UTF-8.
+const char* const kTracedVariables[] = {
+    herovar::kJump,    herovar::kRun,     herovar::kMoving,  herovar::kSliding,   herovar::kCarrying,
+    herovar::kSwitching, herovar::kSawing, herovar::kBored,   herovar::kDying,     herovar::kTurnLock,
+    herovar::kTakeOff, herovar::kJumpEnd, herovar::kGrasp,   herovar::kRelease,   herovar::kSawBite,
+    herovar::kHurt,    herovar::kKill,    herovar::kStride,  herovar::kKeyLock,   herovar::kRunJump,
 };
 
-const TracedVariable kTracedVariables[] = {
-    {herovar::kJump, "b_ugr\u00e1s"},
-    {herovar::kRun, "b_fut\u00e1s"},
-    {herovar::kMoving, "b_mozog"},
-    {herovar::kSliding, "b_cs\u00fasz\u00e1s"},
-    {herovar::kCarrying, "b_cipel\u00e9s"},
-    {herovar::kSwitching, "Kapcsol\u00e1s"},
-    {herovar::kSawing, "b_f\u0171r\u00e9szel\u00e9s"},
-    {herovar::kBored, "b_unatkoz\u00e1s"},
-    {herovar::kDying, "b_hal\u00e1l"},
-    {herovar::kTurnLock, "b_forgtilt"},
-    {herovar::kTakeOff, "b_ugorhat"},
-    {herovar::kJumpEnd, "b_ugr\u00e1sv\u00e9ge"},
-    {herovar::kGrasp, "b_cipelhet"},
-    {herovar::kRelease, "b_elenged"},
-    {herovar::kSawBite, "b_f\u0171r\u00e9szelhet"},
-    {herovar::kHurt, "b_sebez"},
-    {herovar::kKill, "hal\u00e1l"},
-    {herovar::kStride, "b_sebess\u00e9g"},
-    {herovar::kKeyLock, "b_tilt"},
-    {herovar::kRunJump, "b_futhat"},
-};
-
-// Trace names of herovar::kRaisedSignals, in its order.
-const char* const kRaisedSignalNames[] = {
-    "b_ugorhat", "b_ugr\u00e1sv\u00e9ge", "b_cipelhet", "b_elenged", "b_f\u0171r\u00e9szelhet", "b_sebez", "hal\u00e1l",
-};
-static_assert(std::size(kRaisedSignalNames) == std::size(herovar::kRaisedSignals));
+// A scene variable's name (Windows-1250) as the trace gives it.
+std::string traceName(const char* sceneName) { return platform::codePageToUtf8(sceneName, 1250); }
 
 void addRaw(std::string& out, const char* name, const char* value) {
     if (!out.empty()) out += ',';
@@ -116,12 +93,13 @@ std::string heroTraceFields(const HeroController& hero) {
     addBool(out, "pickPhase", hero.pickPhase);
     addBool(out, "movePhase", hero.movePhase);
     if (hero.scene != nullptr) {
-        for (const TracedVariable& v : kTracedVariables) {
-            const float* value = hero.scene->variables.lookup(v.sceneName);
+        for (const char* name : kTracedVariables) {
+            const float* value = hero.scene->variables.lookup(name);
+            const std::string traced = traceName(name);
             if (value != nullptr) {
-                addNumber(out, v.traceName, *value);
+                addNumber(out, traced.c_str(), *value);
             } else {
-                addRaw(out, v.traceName, "null");
+                addRaw(out, traced.c_str(), "null");
             }
         }
     }
@@ -129,11 +107,11 @@ std::string heroTraceFields(const HeroController& hero) {
     // above are after it, so a signal raised and consumed in one frame shows
     // here and as 0 there.
     std::string raised = "[";
-    for (size_t i = 0; i < std::size(kRaisedSignalNames); ++i) {
+    for (size_t i = 0; i < std::size(herovar::kRaisedSignals); ++i) {
         if ((hero.raisedSignals & (1u << i)) == 0) continue;
         if (raised.size() > 1) raised += ',';
         raised += '"';
-        raised += kRaisedSignalNames[i];
+        raised += traceName(herovar::kRaisedSignals[i]);
         raised += '"';
     }
     addRaw(out, "raised", (raised + "]").c_str());

@@ -1,6 +1,5 @@
 #include "game/play/level_session.h"
 
-#include "game/play/creature_controller.h"
 #include "game/play/hero_controller.h"
 #include "game/play/scene_services.h"
 #include "game/render/gl_draw.h"
@@ -46,6 +45,29 @@ const LevelInfo& levelInfo(int32_t index) {
     if (index < 0) index = 0;
     if (index > 2) index = 2;
     return kLevels[index];
+}
+
+std::unique_ptr<game::HeroController> lendHeroToLevel(game::Scene& level,
+                                                      const std::shared_ptr<game::Figure>& heroFigure,
+                                                      const Keyboard& keyboard) {
+    level.viewWidth = kViewWidth;
+    level.viewHeight = kViewHeight;
+    level.backgroundWindowWidth = kBackgroundWindow;
+    level.backgroundWindowHeight = kBackgroundWindow;
+
+    // The hero belongs to the level from now on: stepped, drawn and collided
+    // with as one of its figures, its states reading the level's variables.
+    level.hero = heroFigure.get();
+    level.adoptFigure(heroFigure);
+    heroFigure->variables.set("x", level.checkpoints[0].x);
+    heroFigure->variables.set("y", level.checkpoints[0].y);
+
+    auto hero = std::make_unique<game::HeroController>();
+    hero->setUp(level, keyboard, *heroFigure);
+    heroFigure->variables.set("rotatey", level.body.heroHeight * 0.5f);
+
+    level.activateFigures();
+    return hero;
 }
 
 LevelSession::LevelSession() = default;
@@ -112,23 +134,7 @@ bool LevelSession::start(GameState& game, int32_t index) {
         returnToLevelChoice(game);
         return false;
     }
-    level.viewWidth = kViewWidth;
-    level.viewHeight = kViewHeight;
-    level.backgroundWindowWidth = kBackgroundWindow;
-    level.backgroundWindowHeight = kBackgroundWindow;
-
-    // The hero belongs to the level from now on: stepped, drawn and collided
-    // with as one of its figures, its states reading the level's variables.
-    level.hero = heroFigure.get();
-    level.adoptFigure(heroFigure);
-    heroFigure->variables.set("x", level.checkpoints[0].x);
-    heroFigure->variables.set("y", level.checkpoints[0].y);
-
-    hero = std::make_unique<game::HeroController>();
-    hero->setUp(level, *game.keyboard, *heroFigure);
-    heroFigure->variables.set("rotatey", level.body.heroHeight * 0.5f);
-
-    level.activateFigures();
+    hero = lendHeroToLevel(level, heroFigure, *game.keyboard);
 
     game.renderer->zoom = kStartZoom;
     game.renderer->applyZoom(true);
@@ -142,7 +148,5 @@ void LevelSession::end(GameState& game) {
 
 void LevelSession::runControllers(GameState& game, float dt) {
     if (!hero || !game.levelScene) return;
-    game::updateCorners(*game.levelScene);
-    hero->updateCreatures(dt);
-    hero->updateHero(dt);
+    hero->frame(dt);
 }

@@ -9,17 +9,20 @@
 // not load returns to the level choice after the loader's message box.
 //
 // Entry points: Game::startLevel (the level choice, the end of the intro, a
-// finished level) calls start(); level play calls frame() once per frame;
-// Game::destroyLevel calls end().
+// finished level) calls start(); level play calls runControllers() once per
+// frame; Game::destroyLevel calls end().
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 class GameState;
+class Keyboard;
 
 namespace game {
+class Figure;
 class HeroController;
+class Scene;
 }
 
 // Scene file and music number of each level index.
@@ -32,6 +35,14 @@ const LevelInfo& levelInfo(int32_t index);
 // The scene file every level takes its hero from, and the hero figure's name in it.
 extern const char kHeroSceneFile[];
 extern const char kHeroFigureName[];
+
+// The part of a level start after the level's scene file has loaded: the
+// level's view (800 x 600, background window 400 x 400), the hero figure lent
+// to the level at checkpoint 0 as one of its figures, the hero controller set
+// up for it (returned), the pivot at the feet and the figures activated.
+std::unique_ptr<game::HeroController> lendHeroToLevel(game::Scene& level,
+                                                      const std::shared_ptr<game::Figure>& heroFigure,
+                                                      const Keyboard& keyboard);
 
 class LevelSession {
 public:

@@ -37,31 +37,9 @@ bool ByteStream::readU32(uint32_t& out) {
 }
 
 bool ByteStream::readBytes(uint8_t* out, uint64_t count) {
-    if (count > remaining_) {
+    if (count > remaining_ || readAvailable(out, static_cast<size_t>(count)) < count) {
         remaining_ = 0;
         return false;
-    }
-    // What the buffer holds first, then large rests straight from the stream.
-    const size_t first = static_cast<size_t>(std::min<uint64_t>(count, buffered()));
-    std::memcpy(out, next_, first);
-    next_ += first;
-    remaining_ -= first;
-    uint64_t done = first;
-    if (count - done >= kBufferSize) {
-        const size_t got = std::fread(out + done, 1, static_cast<size_t>(count - done), stream_);
-        done += got;
-        remaining_ -= got;
-        if (done < count) {
-            remaining_ = 0;
-            return false;
-        }
-        return true;
-    }
-    for (; done < count; ++done) {
-        if (!readU8(out[done])) {
-            remaining_ = 0;
-            return false;
-        }
     }
     return true;
 }
@@ -70,7 +48,17 @@ size_t ByteStream::readAvailable(uint8_t* out, size_t count) {
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, remaining_));
     size_t done = 0;
     while (done < wanted) {
-        if (next_ == end_ && !refill()) break;
+        if (next_ == end_) {
+            // What the buffer held is handed out; a large rest comes straight from the stream.
+            if (wanted - done >= kBufferSize) {
+                const size_t got = std::fread(out + done, 1, wanted - done, stream_);
+                done += got;
+                remaining_ -= got;
+                if (done < wanted) remaining_ = 0;  // the file ends before the limit
+                break;
+            }
+            if (!refill()) break;
+        }
         const size_t n = std::min(wanted - done, buffered());
         std::memcpy(out + done, next_, n);
         next_ += n;

@@ -128,3 +128,12 @@ bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const c
     if (slot < 0 || slot >= MenuTextures::kSlotCount || name == nullptr) return false;
     return loadMenuTexture(textures, slot, readMenuPicture(name, pack));
 }
+
+void loadLevelOverlays(MenuTextures& textures, const char* pack) {
+    const struct {
+        int slot;
+        const char* name;
+    } overlays[] = {{19, "PkHead.tga"}, {20, "pkHead2.tga"}, {22, "Wood.tga"}, {21, "Hambi.tga"},
+                    {55, "Jogar.tga"},  {56, "Machine.tga"}, {57, "WC.tga"}};
+    for (const auto& o : overlays) loadMenuTexture(textures, o.slot, o.name, pack);
+}

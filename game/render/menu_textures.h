@@ -32,6 +32,11 @@ constexpr const char* kMenuBackground = "MenuBk00.tga";
 // deleted. Returns true when a texture was created.
 bool loadMenuTexture(MenuTextures& textures, int slot, const char* name, const char* pack = kMenuPack);
 
+// The level overlays the scene drawing shows: slots 19 and 20 (a full and a
+// half heart), 22 (the dialogue board), 21 (a reserve unit) and 55-57 (the key
+// items), loaded in that order with loadMenuTexture.
+void loadLevelOverlays(MenuTextures& textures, const char* pack = kMenuPack);
+
 // A menu picture read from its pack and keyed as loadMenuTexture does, not yet
 // a texture. Reading makes no OpenGL call and shows no message, so it may run
 // on another thread while the display is set up; the message for a missing

@@ -36,12 +36,19 @@ void alphaBlendedTexturing() {
     gfx::setTexturing(true);
 }
 
-// A quad of w x h turned by `angle` about the pivot (x + rx, y + ry); corner
+// The cosine and sine of a turn by `angle` as the drawing applies it (the
+// y axis points down, so the turn is by -angle).
+struct Turn {
+    float c, s;
+    explicit Turn(float angle) : c(std::cos(-angle)), s(std::sin(-angle)) {}
+};
+
+// A quad of w x h turned by `turn` about the pivot (x + rx, y + ry); corner
 // order and texture coordinates as the figure drawing defines them.
-void drawTurnedQuad(const Renderer& renderer, float x, float y, float rx, float ry, float hw, float hh, float angle,
+void drawTurnedQuad(const Renderer& renderer, float x, float y, float rx, float ry, float hw, float hh, const Turn& turn,
                     bool mirror, float ox, float oy) {
-    const float c = std::cos(-angle);
-    const float s = std::sin(-angle);
+    const float c = turn.c;
+    const float s = turn.s;
     const float uRight = mirror ? 0.0f : 1.0f;
     const float uLeft = mirror ? 1.0f : 0.0f;
     const float dx[4] = {hw - rx, -hw - rx, -hw - rx, hw - rx};
@@ -135,7 +142,7 @@ void drawFigure(Figure& figure, float ox, float oy, float opacity, const Rendere
     if (figure.currentTexture >= 0) {
         const float rx = figure.value("rotatex");
         const float ry = figure.value("rotatey");
-        const float angle = figure.value("rotate");
+        const Turn turn(figure.value("rotate"));
         const float x = figure.value("x");
         const float y = figure.value("y");
         const bool mirror = figure.value("mirror") != 0.0f;
@@ -143,11 +150,11 @@ void drawFigure(Figure& figure, float ox, float oy, float opacity, const Rendere
         gfx::bindTexture(static_cast<unsigned int>(figure.currentTexture));
         gfx::setColour(1.0f, 1.0f, 1.0f, opacity * figure.opacity);
         drawTurnedQuad(renderer, x, y, rx, ry, static_cast<float>(figure.width) * 0.5f,
-                       static_cast<float>(figure.height) * 0.5f, angle, mirror, ox, oy);
+                       static_cast<float>(figure.height) * 0.5f, turn, mirror, ox, oy);
 
         // The boxes turn with the figure about its centre, not about the pivot.
-        const float c = std::cos(-angle);
-        const float s = std::sin(-angle);
+        const float c = turn.c;
+        const float s = turn.s;
         const size_t n = figure.localBoxes.size();
         figure.worldBoxes.resize(n);  // same size every frame after the first: no allocation
         for (size_t i = 0; i < n; ++i) {
@@ -208,7 +215,7 @@ void drawCreature(Creature& creature, float ox, float oy, float opacity, float d
     gfx::bindTexture(static_cast<unsigned int>(creature.frames[static_cast<size_t>(frame < 0 ? 0 : frame)]));
     drawTurnedQuad(renderer, creature.x, creature.y, creature.pivot.x, creature.pivot.y,
                    static_cast<float>(creature.width / 2), static_cast<float>(creature.height / 2),
-                   creature.drawnAngle, false, ox, oy);
+                   Turn(creature.drawnAngle), false, ox, oy);
     gfx::setBlending(false);
 }
 

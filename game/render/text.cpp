@@ -54,36 +54,34 @@ bool loadFont(Renderer& renderer, int index, const char* baseName, const char* p
     return loadFont(renderer, index, readFontImages(baseName, pack));
 }
 
-bool loadFont(Renderer& renderer, int index, const FontImages& images) {
-    if (index < 0 || index >= FontData::kFontCount) return false;
-    FontData& font = renderer.font;
-    if (!images.alpha.found) {
-        reportMissingFont(images.alpha.name);
+namespace {
+
+// One font image into `slot`, replacing (and deleting) the texture there;
+// false, after the message, when the image was not found.
+bool uploadFontImage(const FontImage& image, gfx::TexelFormat format, gfx::Wrap wrap, unsigned int& slot) {
+    if (!image.found) {
+        reportMissingFont(image.name);
         return false;
     }
     gfx::TextureUpload upload;
-    upload.width = images.alpha.width;
-    upload.height = images.alpha.height;
-    upload.format = gfx::TexelFormat::Alpha;
-    upload.wrap = gfx::Wrap::Clamp;
-    upload.pixels = images.alpha.pixels.data();
-    const unsigned int oldAlpha = font.fontAlpha[index];
-    font.fontAlpha[index] = gfx::createTexture(upload);
-    gfx::deleteTexture(oldAlpha);
-
-    if (!images.colour.found) {
-        reportMissingFont(images.colour.name);
-        return false;
-    }
-    upload.width = images.colour.width;
-    upload.height = images.colour.height;
-    upload.format = gfx::TexelFormat::Rgba;
-    upload.wrap = gfx::Wrap::Repeat;
-    upload.pixels = images.colour.pixels.data();
-    const unsigned int oldColour = font.fontColour[index];
-    font.fontColour[index] = gfx::createTexture(upload);
-    gfx::deleteTexture(oldColour);
+    upload.width = image.width;
+    upload.height = image.height;
+    upload.format = format;
+    upload.wrap = wrap;
+    upload.pixels = image.pixels.data();
+    const unsigned int old = slot;
+    slot = gfx::createTexture(upload);
+    gfx::deleteTexture(old);
     return true;
+}
+
+}  // namespace
+
+bool loadFont(Renderer& renderer, int index, const FontImages& images) {
+    if (index < 0 || index >= FontData::kFontCount) return false;
+    FontData& font = renderer.font;
+    return uploadFontImage(images.alpha, gfx::TexelFormat::Alpha, gfx::Wrap::Clamp, font.fontAlpha[index]) &&
+           uploadFontImage(images.colour, gfx::TexelFormat::Rgba, gfx::Wrap::Repeat, font.fontColour[index]);
 }
 
 namespace {

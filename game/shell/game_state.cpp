@@ -181,12 +181,8 @@ void GameState::saveSettings() {
 // The pictures of the start after the menu background, in their loading
 // order: those only the loading screen and level play show.
 void GameState::loadMenuTextures() {
-    const struct {
-        int slot;
-        const char* name;
-    } pictures[] = {{18, "loading.tga"}, {19, "PkHead.tga"}, {20, "pkHead2.tga"}, {22, "Wood.tga"},
-                    {21, "Hambi.tga"},   {55, "Jogar.tga"},  {56, "Machine.tga"}, {57, "WC.tga"}};
-    for (const auto& p : pictures) loadMenuTexture(menuTextures, p.slot, p.name);
+    loadMenuTexture(menuTextures, 18, "loading.tga");
+    loadLevelOverlays(menuTextures);
 }
 
 void GameState::loadMenuSounds() {

@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "game/play/creature_controller.h"
 #include "game/play/level_session.h"
 #include "game/render/text.h"
 #include "game/shell/screenshot.h"
 #include "platform/keys/keyboard_device.h"
-#include "tools/scenec/source_syntax.h"
+#include "platform/text/codepage.h"
 
 namespace leveltest {
 
@@ -35,12 +34,7 @@ bool parseKeys(const std::string& text, std::vector<uint8_t>& codes) {
 
 }  // namespace
 
-std::string sceneName(const std::string& utf8) {
-    std::vector<scenec::Token> tokens;
-    std::string error;
-    if (!scenec::tokenizeLine("\"" + utf8 + "\"", tokens, error) || tokens.size() != 1) return utf8;
-    return tokens[0].name;
-}
+std::string sceneName(const std::string& utf8) { return platform::utf8ToCodePage(utf8, 1250); }
 
 LevelRun::LevelRun(const std::string& dataDir, int width, int height) {
     if (!renderer_.createWindow() || !renderer_.open(width, height, 32, false)) return;
@@ -50,12 +44,7 @@ LevelRun::LevelRun(const std::string& dataDir, int width, int height) {
     sound_.setUp(renderer_.window.timers());
     if (chdir(dataDir.c_str()) != 0) return;
     loadFont(renderer_, 0, "font");
-    const struct {
-        int slot;
-        const char* name;
-    } hud[] = {{19, "PkHead.tga"}, {20, "pkHead2.tga"}, {21, "Hambi.tga"}, {22, "Wood.tga"},
-               {55, "Jogar.tga"},  {56, "Machine.tga"}, {57, "WC.tga"}};
-    for (const auto& p : hud) loadMenuTexture(menu_, p.slot, p.name);
+    loadLevelOverlays(menu_);
     resources_ = std::make_unique<game::GameSceneResources>(renderer_, sound_, &dialogue_);
     ok_ = true;
 }
@@ -75,26 +64,15 @@ bool LevelRun::start(int32_t index) {
     dialogue_ = game::DialogueState();
     heroScene_ = std::make_unique<game::Scene>();
     scene_ = std::make_unique<game::Scene>();
-    bool loaded = heroScene_->load("pirkel.exp", *resources_);
+    bool loaded = heroScene_->load(kHeroSceneFile, *resources_);
     loaded = scene_->load(levelInfo(index).sceneFile, *resources_) && loaded;
-    std::shared_ptr<game::Figure> heroFigure = heroScene_->findFigure("Pirkel");
+    std::shared_ptr<game::Figure> heroFigure = heroScene_->findFigure(kHeroFigureName);
     if (!loaded || !heroFigure) return false;
     scene_->health = 6;
     scene_->reserve = 0;
     scene_->dialogue = &dialogue_;
     scene_->hudTextures = &menu_;
-    scene_->viewWidth = 800.0f;
-    scene_->viewHeight = 600.0f;
-    scene_->backgroundWindowWidth = 400.0f;
-    scene_->backgroundWindowHeight = 400.0f;
-    scene_->adoptFigure(heroFigure);
-    scene_->hero = heroFigure.get();
-    heroFigure->variables.set("x", scene_->checkpoints[0].x);
-    heroFigure->variables.set("y", scene_->checkpoints[0].y);
-    hero_ = std::make_unique<game::HeroController>();
-    hero_->setUp(*scene_, keyboard_, *heroFigure);
-    heroFigure->variables.set("rotatey", 48.0f);
-    scene_->activateFigures();
+    hero_ = lendHeroToLevel(*scene_, heroFigure, keyboard_);
     return true;
 }
 
@@ -114,11 +92,7 @@ int32_t LevelRun::frame(float dt) {
     keyboard_.poll();
     renderer_.clear();
     const int32_t result = scene_->frame(dt, 1.0f, renderer_);
-    if (result == 0) {
-        game::updateCorners(*scene_);
-        hero_->updateCreatures(dt);
-        hero_->updateHero(dt);
-    }
+    if (result == 0) hero_->frame(dt);
     return result;
 }
 

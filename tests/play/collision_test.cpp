@@ -326,10 +326,10 @@ TEST_F(QueryTest, BodyProbesRunFromTheOldAxisToTheNewSideEdge) {
 
     // The creature's probes use S and exclude the creature itself.
     game::Creature& c = addCreature(150, 300);
-    EXPECT_TRUE(game::probeCreatureRight(scene, c, 0.5f, 180, 300, &hit));
+    EXPECT_TRUE(game::probeCreatureSide(scene, c, +1, 0.5f, 180, 300, &hit));
     EXPECT_EQ(hit.y, 300);
-    EXPECT_FALSE(game::probeCreatureRight(scene, c, 0.5f, 170, 300, &hit));
-    EXPECT_FALSE(game::probeCreatureLeft(scene, c, 0.5f, 120, 300, &hit));
+    EXPECT_FALSE(game::probeCreatureSide(scene, c, +1, 0.5f, 170, 300, &hit));
+    EXPECT_FALSE(game::probeCreatureSide(scene, c, -1, 0.5f, 120, 300, &hit));
 }
 
 TEST_F(QueryTest, QueriesAllocateNothing) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/play/creature_controller.h"
 #include "game/play/hero_trace.h"
 #include "game/play/hero_variables.h"
 #include "game/scene/figure.h"
@@ -153,11 +152,7 @@ void HeroRun::prepareFrame(float dt) {
     recorder_.clearCalls();
 }
 
-void HeroRun::updateHero(float dt) {
-    game::updateCorners(scene);
-    hero.updateCreatures(dt);
-    hero.updateHero(dt);
-}
+void HeroRun::updateHero(float dt) { hero.frame(dt); }
 
 void HeroRun::finishFrame() {
     if (recordTrace) trace.push_back("{\"frame\":" + std::to_string(frame) + "," + game::heroTraceFields(hero) + "}");

@@ -194,12 +194,7 @@ int run(ViewOptions o) {
             return 2;
         }
         loadFont(renderer, 0, "font");
-        const struct {
-            int slot;
-            const char* name;
-        } hud[] = {{19, "PkHead.tga"}, {20, "pkHead2.tga"}, {21, "Hambi.tga"}, {22, "Wood.tga"},
-                   {55, "Jogar.tga"},  {56, "Machine.tga"}, {57, "WC.tga"}};
-        for (const auto& p : hud) loadMenuTexture(menu, p.slot, p.name);
+        loadLevelOverlays(menu);
         haveHud = true;
     }
 
