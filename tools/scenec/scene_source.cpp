@@ -442,7 +442,7 @@ private:
         for (;;) {
             const Line& l = next();
             if (is(l, "end")) break;
-            const bool anchorRole = p.points.empty() || (p.points.size() - 1) % 3 == 2;
+            const bool anchorRole = isAnchorPoint(p.points.size());
             PathPoint pt;
             if (is(l, "anchor")) {
                 if (!anchorRole) fail(l.number, "expected a handle here: a path runs anchor, then handle, handle, anchor ...");

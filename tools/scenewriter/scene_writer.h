@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -66,6 +67,10 @@ struct PathData {
     std::vector<PathPoint> points;
     int64_t pointCountOverride = -1;  // >= 0: written instead of points.size()
 };
+
+// True for the points of a path that are anchors (and carry an anchor type):
+// the first one and the last of every (handle, handle, anchor) group.
+inline bool isAnchorPoint(size_t index) { return index == 0 || (index - 1) % 3 == 2; }
 
 struct Box {
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // relative to the quad's top-left
