@@ -112,6 +112,23 @@ private:
 
     static bool is(const Line& l, const char* word) { return !l.tokens.empty() && !l.tokens[0].quoted && l.tokens[0].text == word; }
 
+    // The next line of the block being read; null at its "end".
+    const Line* inBlock() {
+        const Line& l = next();
+        return is(l, "end") ? nullptr : &l;
+    }
+    // The same for a block that holds only `word` lines (`block` names it in the error).
+    const Line* blockLine(const char* word, const char* block) {
+        const Line* l = inBlock();
+        if (l && !is(*l, word))
+            fail(l->number, "unknown line \"" + l->tokens[0].text + "\" in " + block + " (expected " + word + " or end)");
+        return l;
+    }
+    // A block's opening line, which takes no fields.
+    void noFields(const Line& l) const {
+        if (l.tokens.size() != 1) fail(l.number, "\"" + l.tokens[0].text + "\" takes no fields");
+    }
+
     // --- fields -------------------------------------------------------------
 
     void needCount(const Line& l, size_t count, const char* form) const {
@@ -289,26 +306,19 @@ private:
         h.name = name(l, 1, "scene name");
         h.width = u32(l, 2, "scene width");
         h.height = u32(l, 3, "scene height");
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (is(b, "var")) variableLine(b, h.variables);
-            else fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in a scene header (expected var or end)");
-        }
+        while (const Line* line = blockLine("var", "a scene header")) variableLine(*line, h.variables);
         sceneVariables_.clear();
         for (const Variable& v : h.variables) sceneVariables_.insert(v.name);
         out_.file.records.push_back(std::move(h));
     }
 
     void textures(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"textures\" takes no fields");
+        noFields(l);
         TexturesRecord r;
         setLabels_.clear();
         setSlots_.clear();
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (!is(b, "set")) fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in textures (expected set or end)");
+        while (const Line* line = blockLine("set", "textures")) {
+            const Line& b = *line;
             needCount(b, 4, "set LABEL WIDTH HEIGHT");
             TextureSetData s;
             const std::string label = b.tokens[1].text;
@@ -318,10 +328,8 @@ private:
             s.reserved = static_cast<uint32_t>(attrInteger(b, a, "reserved", 0, 0xFFFFFFFFll, 0));
             if (setLabels_.count(label)) fail(b.number, "texture set \"" + label + "\" defined twice");
             setLabels_[label] = static_cast<uint32_t>(r.sets.size());
-            for (;;) {
-                const Line& f = next();
-                if (is(f, "end")) break;
-                if (!is(f, "frame")) fail(f.number, "unknown line \"" + f.tokens[0].text + "\" in a texture set (expected frame or end)");
+            while (const Line* frameLine = blockLine("frame", "a texture set")) {
+                const Line& f = *frameLine;
                 s.frames.push_back(frame(f, s.width, s.height));
                 if (s.frames.back().slot >= 1000) warn(f.number, "slot " + std::to_string(s.frames.back().slot) + " is beyond the 1000 slots of a set");
             }
@@ -405,13 +413,11 @@ private:
     }
 
     void sounds(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"sounds\" takes no fields");
+        noFields(l);
         SoundsRecord r;
         soundLabels_.clear();
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (!is(b, "sound")) fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in sounds (expected sound or end)");
+        while (const Line* line = blockLine("sound", "sounds")) {
+            const Line& b = *line;
             if (b.tokens.size() != 3) fail(b.number, "missing field: expected \"sound LABEL FILE\"");
             const std::string label = b.tokens[1].text;
             if (soundLabels_.count(label)) fail(b.number, "sound \"" + label + "\" defined twice");
@@ -439,9 +445,8 @@ private:
 
     PathData path() {
         PathData p;
-        for (;;) {
-            const Line& l = next();
-            if (is(l, "end")) break;
+        while (const Line* line = inBlock()) {
+            const Line& l = *line;
             const bool anchorRole = isAnchorPoint(p.points.size());
             PathPoint pt;
             if (is(l, "anchor")) {
@@ -477,9 +482,8 @@ private:
         std::vector<std::pair<size_t, int>> animationLines;  // state index, line of each animation state
         Ref initial;
         bool haveInitial = false;
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
+        while (const Line* line = inBlock()) {
+            const Line& b = *line;
             const std::string& w = b.tokens[0].text;
             if (b.tokens[0].quoted) fail(b.number, "unknown line \"" + w + "\" in a figure");
             if (w == "var") {
@@ -734,12 +738,10 @@ private:
     // --- level geometry and placed things -------------------------------------
 
     void walls(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"walls\" takes no fields");
+        noFields(l);
         WallsRecord r;
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (!is(b, "wall")) fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in walls (expected wall or end)");
+        while (const Line* line = blockLine("wall", "walls")) {
+            const Line& b = *line;
             size_t n = 1;
             while (n < b.tokens.size() && b.tokens[n].text.find('=') == std::string::npos) ++n;
             const size_t numbers = n - 1;
@@ -761,12 +763,10 @@ private:
     }
 
     void zones(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"zones\" takes no fields");
+        noFields(l);
         ZonesRecord r;
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (!is(b, "zone")) fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in zones (expected zone or end)");
+        while (const Line* line = blockLine("zone", "zones")) {
+            const Line& b = *line;
             if (b.tokens.size() != 6) fail(b.number, "missing field: expected \"zone NAME LEFT TOP RIGHT BOTTOM\"");
             Zone z;
             z.name = name(b, 1, "zone name");
@@ -839,11 +839,10 @@ private:
     }
 
     void raw(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"raw\" takes no fields");
+        noFields(l);
         RawRecord r;
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
+        while (const Line* line = inBlock()) {
+            const Line& b = *line;
             const std::string bytes = hexBytes(b, 0);
             r.bytes.insert(r.bytes.end(), bytes.begin(), bytes.end());
         }
