@@ -157,7 +157,7 @@ TEST_F(HeroFigure, EveryProtocolVariableAndEveryNameTheStatesUseIsDefined) {
         if (!f) continue;
         ++figures;
         for (const auto& s : f->states) {
-            if (s.kind == 4 && (s.a & 0xFF) == 2) {
+            if (s.isAssignment()) {
                 EXPECT_TRUE(heroScene.variables.lookup(s.name) || hero->variables.lookup(s.name)) << s.name;
             }
             for (const auto& c : s.connections)

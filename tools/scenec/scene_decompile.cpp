@@ -285,7 +285,7 @@ bool spellable(const Record& record) {
     if (const auto* f = std::get_if<FigureRecord>(&record)) {
         if (f->states.empty()) return false;
         for (const StateData& s : f->states)
-            if (s.kind == 4 && (s.a & 0xFF) != 2 && s.name.find_first_of(" \t") != std::string::npos) return false;
+            if (s.isPathMotion() && s.name.find_first_of(" \t") != std::string::npos) return false;
     }
     return true;
 }
@@ -578,7 +578,7 @@ private:
                 if (s.a) o_ << " word=" << s.a;
                 break;
             case 4:
-                if ((s.a & 0xFF) == 2) {
+                if (s.isAssignment()) {
                     o_ << "set " << formatName(s.name) << " " << formatFloat(s.value);
                     if (s.a != 2) o_ << " mode=" << s.a;
                     if (s.b) o_ << " path=" << s.b;

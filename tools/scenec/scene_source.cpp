@@ -554,7 +554,7 @@ private:
                     warn(l.number, "state " + std::to_string(i) + " connects to state " + std::to_string(c.target) + ", which does not exist");
             if (s.kind == 2 && s.a >= soundCount_)
                 warn(l.number, "state " + std::to_string(i) + " plays sound " + std::to_string(s.a) + ", which does not exist");
-            if (s.kind == 4 && (s.a & 0xFF) != 2 && s.b >= f.paths.size())
+            if (s.isPathMotion() && s.b >= f.paths.size())
                 warn(l.number, "state " + std::to_string(i) + " follows path " + std::to_string(s.b) + ", which does not exist");
         }
         if (animations.empty()) return;
@@ -607,7 +607,7 @@ private:
             s.value = real(l, 4, "value");
             const auto a = attributes(l, 5, {"mode", "path", "unused"});
             s.a = static_cast<uint32_t>(attrInteger(l, a, "mode", 0, 0xFFFFFFFFll, 2));
-            if ((s.a & 0xFF) != 2) fail(l.number, "a set state's mode must have 2 in its low byte");
+            if (!s.isAssignment()) fail(l.number, "a set state's mode must have 2 in its low byte");
             s.b = static_cast<uint32_t>(attrInteger(l, a, "path", 0, 0xFFFFFFFFll, 0));
             s.unused = static_cast<uint8_t>(attrInteger(l, a, "unused", 0, 255, 0));
         } else if (kind == "move") {
@@ -619,7 +619,7 @@ private:
             pending.push_back(p);
             const auto a = attributes(l, 4, {"mode", "var", "value", "unused"});
             s.a = static_cast<uint32_t>(attrInteger(l, a, "mode", 0, 0xFFFFFFFFll, 0));
-            if ((s.a & 0xFF) == 2) fail(l.number, "a move state's mode must not have 2 in its low byte (that is a set state)");
+            if (s.isAssignment()) fail(l.number, "a move state's mode must not have 2 in its low byte (that is a set state)");
             if (a.count("var")) {
                 std::vector<Token> toks;
                 std::string err;

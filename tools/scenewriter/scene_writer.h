@@ -98,6 +98,11 @@ struct StateData {
     uint8_t unused = 0;      // kind 4: the byte after the name
     float value = 0.0f;      // kind 4: value
     std::vector<ConnectionData> connections;
+
+    // Kind 4 assigns `value` to a variable when the mode's low byte is 2 and
+    // moves the figure along path `b` otherwise.
+    bool isAssignment() const { return kind == 4 && (a & 0xFF) == 2; }
+    bool isPathMotion() const { return kind == 4 && (a & 0xFF) != 2; }
 };
 
 struct FigureRecord {
