@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include <cairo.h>
+#include "tools/scenec/picture_import.h"
 #include "tools/scenec/source_syntax.h"
 
 namespace scenec {
@@ -467,7 +467,7 @@ private:
                 Asset a;
                 if (f.depth == 24) {
                     a.path = base + ".png";
-                    a.bytes = pngOf(f, set.width, set.height);
+                    a.bytes = exactFramePng(f.pixels, set.width, set.height);
                     o_ << "    frame " << f.slot << " exact " << formatPath(a.path);
                 } else {
                     a.path = base + ".pal8";
@@ -483,45 +483,6 @@ private:
         }
         o_ << "end\n";
     }
-    // An exact frame as an RGB PNG, top row first.
-    std::vector<uint8_t> pngOf(const Frame& f, uint32_t w, uint32_t h) {
-        std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-        for (uint32_t y = 0; y < h; ++y) {
-            const uint8_t* src = f.pixels.data() + static_cast<size_t>(h - 1 - y) * w * 3;
-            uint8_t* dst = rgb.data() + static_cast<size_t>(y) * w * 3;
-            for (uint32_t x = 0; x < w; ++x) {
-                dst[x * 3 + 0] = src[x * 3 + 2];
-                dst[x * 3 + 1] = src[x * 3 + 1];
-                dst[x * 3 + 2] = src[x * 3 + 0];
-            }
-        }
-        return encodePng(rgb, w, h);
-    }
-    static cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<uint8_t>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    }
-    // cairo writes an opaque RGB24 surface as an 8-bit RGB PNG, which reads back exactly.
-    static std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h));
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (uint32_t y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
-                row[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-            }
-        }
-        cairo_surface_mark_dirty(surface);
-        std::vector<uint8_t> out;
-        cairo_surface_write_to_png_stream(surface, appendBytes, &out);
-        cairo_surface_destroy(surface);
-        return out;
-    }
-
     void write(const SoundsRecord& s) {
         ++soundsRecords_;
         soundCount_ = s.waves.size();

@@ -1,7 +1,5 @@
 #include "tools/scenec/scene_source.h"
 
-#include <cairo.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -362,7 +360,7 @@ private:
             if (!importPicture(path, width, height, f.pixels, error)) fail(l.number, "\"" + l.tokens[i].text + "\": " + error);
         } else if (mode == "exact") {
             f.depth = 24;
-            exactFrame(l, path, width, height, f.pixels);
+            if (!readExactFrame(path, width, height, f.pixels, error)) fail(l.number, error);
         } else {
             f.depth = 8;
             std::string bytes;
@@ -376,40 +374,6 @@ private:
             f.pixels.assign(bytes.begin() + 768, bytes.end());
         }
         return f;
-    }
-
-    // A PNG whose pixels go into the frame unchanged (its size must match the set).
-    void exactFrame(const Line& l, const std::string& path, uint32_t width, uint32_t height, std::vector<uint8_t>& pixels) const {
-        cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(png);
-            fail(l.number, "cannot read the PNG picture \"" + path + "\"");
-        }
-        const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
-        if (static_cast<uint32_t>(w) != width || static_cast<uint32_t>(h) != height) {
-            cairo_surface_destroy(png);
-            fail(l.number, "\"" + path + "\" is " + std::to_string(w) + " x " + std::to_string(h) +
-                               " pixels; an exact frame of this set must be " + std::to_string(width) + " x " +
-                               std::to_string(height));
-        }
-        if (cairo_image_surface_get_format(png) != CAIRO_FORMAT_RGB24) {
-            cairo_surface_destroy(png);
-            fail(l.number, "\"" + path + "\": an exact frame must be an opaque RGB picture");
-        }
-        std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-        const unsigned char* data = cairo_image_surface_get_data(png);
-        const int stride = cairo_image_surface_get_stride(png);
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-            for (int x = 0; x < w; ++x) {
-                uint8_t* o = rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
-                o[0] = static_cast<uint8_t>(row[x] >> 16);
-                o[1] = static_cast<uint8_t>(row[x] >> 8);
-                o[2] = static_cast<uint8_t>(row[x]);
-            }
-        }
-        cairo_surface_destroy(png);
-        pixels = frameFromRgbRows(rgb.data(), width, height);
     }
 
     void sounds(const Line& l) {
