@@ -5,11 +5,9 @@
 //   scenec --decompile FILE.exp [-o SOURCE]
 //   scenec --help
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "tools/scenec/scene_decompile.h"
@@ -37,12 +35,6 @@ std::string stemOf(const std::string& path) {
     return path.substr(0, dot);
 }
 
-void makeDirectories(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
-
 int decompile(const std::string& input, std::string output) {
     std::vector<uint8_t> bytes;
     if (!readFile(input, bytes)) {
@@ -63,17 +55,14 @@ int decompile(const std::string& input, std::string output) {
     const std::string source = scenec::writeSource(scene, stem + ".assets", input, assets);
     for (const scenec::Asset& a : assets) {
         const std::string path = folder + "/" + a.path;
-        makeDirectories(path.substr(0, path.find_last_of('/')));
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(a.bytes.data()), static_cast<std::streamsize>(a.bytes.size()));
-        if (!out) {
+        std::error_code ignored;  // a folder that cannot be made shows as a file that cannot be written
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        if (!scenewriter::saveFile(path, a.bytes)) {
             std::fprintf(stderr, "scenec: cannot write %s\n", path.c_str());
             return 1;
         }
     }
-    std::ofstream out(output, std::ios::binary);
-    out << source;
-    if (!out) {
+    if (!scenewriter::saveFile(output, std::vector<uint8_t>(source.begin(), source.end()))) {
         std::fprintf(stderr, "scenec: cannot write %s\n", output.c_str());
         return 1;
     }
