@@ -89,10 +89,9 @@ private:
     size_t pos_ = 0;
     int lastLine_ = 0;
     CompiledScene out_;
-    std::map<std::string, uint32_t> setLabels_, soundLabels_;
+    std::map<std::string, uint32_t> setLabels_, soundLabels_;  // label -> index in the last textures / sounds record
     std::vector<std::set<uint32_t>> setSlots_;  // filled slots of each texture set
     std::set<std::string> sceneVariables_;       // names of the last header's variables
-    size_t soundCount_ = 0;                      // sounds of the last sounds record
 
     // Data the compiler writes as asked but the game would misread: the limits
     // the loader trusts the data to keep. Warnings, not errors, so that any
@@ -393,7 +392,6 @@ private:
             soundLabels_[label] = static_cast<uint32_t>(r.waves.size());
             r.waves.emplace_back(bytes.begin(), bytes.end());
         }
-        soundCount_ = r.waves.size();
         out_.file.records.push_back(std::move(r));
     }
 
@@ -516,7 +514,7 @@ private:
             for (const ConnectionData& c : s.connections)
                 if (c.target >= f.states.size())
                     warn(l.number, "state " + std::to_string(i) + " connects to state " + std::to_string(c.target) + ", which does not exist");
-            if (s.kind == 2 && s.a >= soundCount_)
+            if (s.kind == 2 && s.a >= soundLabels_.size())  // one label per sound of the last record
                 warn(l.number, "state " + std::to_string(i) + " plays sound " + std::to_string(s.a) + ", which does not exist");
             if (s.isPathMotion() && s.b >= f.paths.size())
                 warn(l.number, "state " + std::to_string(i) + " follows path " + std::to_string(s.b) + ", which does not exist");
