@@ -509,9 +509,8 @@ private:
             const auto& pts = f.paths[p].points;
             for (size_t i = 0; i < pts.size(); ++i) {
                 if (isAnchorPoint(i)) {
-                    static const char* types[] = {"auto", "straight", "given", "given3"};
-                    const std::string type = pts[i].anchorType < 4 ? types[pts[i].anchorType] : std::to_string(pts[i].anchorType);
-                    o_ << "    anchor " << pts[i].x << " " << pts[i].y << " " << type << " " << formatFloat(pts[i].value) << "\n";
+                    o_ << "    anchor " << pts[i].x << " " << pts[i].y << " " << codeWord(pts[i].anchorType, kAnchorTypeWords)
+                       << " " << formatFloat(pts[i].value) << "\n";
                 } else {
                     o_ << "    handle " << pts[i].x << " " << pts[i].y << " " << formatFloat(pts[i].value) << "\n";
                 }
@@ -572,7 +571,6 @@ private:
         }
     }
     static std::string conditions(const ConnectionData& c) {
-        static const char* ops[] = {"", "==", ">", "<", ">=", "<=", "!="};
         size_t last = 0;
         for (size_t g = 0; g < 4; ++g)
             if (!c.groups[g].empty()) last = g;
@@ -587,7 +585,7 @@ private:
                 const ConditionData& cond = c.groups[g][k];
                 if (k) out += " and ";
                 out += formatName(cond.variable) + " ";
-                out += cond.op >= 1 && cond.op <= 6 ? ops[cond.op] : "?" + std::to_string(cond.op);
+                out += codeWord(cond.op, kOperatorWords, "?");
                 out += " " + formatFloat(cond.operand);
             }
         }
@@ -628,8 +626,7 @@ private:
         if (p.red != 255 || p.green != 255 || p.blue != 255 || p.alpha != 255)
             o_ << " tint=" << int(p.red) << "," << int(p.green) << "," << int(p.blue) << "," << int(p.alpha);
         if (p.textureSet) o_ << " textures=" << setRef(p.textureSet);
-        static const char* mirrors[] = {"none", "lr", "tb", "both"};
-        if (p.mirror) o_ << " mirror=" << (p.mirror < 4 ? std::string(mirrors[p.mirror]) : std::to_string(p.mirror));
+        if (p.mirror) o_ << " mirror=" << codeWord(p.mirror, kMirrorWords);
         o_ << "\n";
     }
     void write(const RawRecord& r) {

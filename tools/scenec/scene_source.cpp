@@ -397,14 +397,6 @@ private:
 
     // --- figures --------------------------------------------------------------
 
-    static int anchorType(const std::string& t) {
-        if (t == "auto") return 0;
-        if (t == "straight") return 1;
-        if (t == "given") return 2;
-        if (t == "given3") return 3;
-        return -1;
-    }
-
     PathData path() {
         PathData p;
         while (const Line* line = inBlock()) {
@@ -414,7 +406,7 @@ private:
             if (is(l, "anchor")) {
                 if (!anchorRole) fail(l.number, "expected a handle here: a path runs anchor, then handle, handle, anchor ...");
                 if (l.tokens.size() != 5) fail(l.number, "missing field: expected \"anchor X Y TYPE VALUE\"");
-                int type = anchorType(l.tokens[3].text);
+                int type = wordCode(l.tokens[3].text, kAnchorTypeWords);
                 if (type < 0) type = u8(l, 3, "anchor type (auto, straight, given, given3 or 0 .. 255)");
                 pt.anchorType = static_cast<uint8_t>(type);
                 pt.value = real(l, 4, "point value");
@@ -601,13 +593,10 @@ private:
         f.states.push_back(std::move(s));
     }
 
+    // An operator's code: its word, or "?N" for a code without one.
     static int operatorCode(const std::string& t) {
-        if (t == "==") return 1;
-        if (t == ">") return 2;
-        if (t == "<") return 3;
-        if (t == ">=") return 4;
-        if (t == "<=") return 5;
-        if (t == "!=") return 6;
+        const int code = wordCode(t, kOperatorWords);
+        if (code >= 0) return code;
         if (t.size() > 1 && t[0] == '?') {
             int64_t v;
             if (parseInteger(t.substr(1), 0, 255, v)) return static_cast<int>(v);
@@ -780,12 +769,8 @@ private:
             p.alpha = static_cast<uint8_t>(v[3]);
         }
         if (a.count("mirror")) {
-            const std::string& m = a.at("mirror");
-            if (m == "none") p.mirror = 0;
-            else if (m == "lr") p.mirror = 1;
-            else if (m == "tb") p.mirror = 2;
-            else if (m == "both") p.mirror = 3;
-            else p.mirror = static_cast<uint8_t>(attrInteger(l, a, "mirror", 0, 255, 0));
+            const int code = wordCode(a.at("mirror"), kMirrorWords);
+            p.mirror = static_cast<uint8_t>(code >= 0 ? code : attrInteger(l, a, "mirror", 0, 255, 0));
         }
         if (p.layer > 9) warn(l.number, "layer " + std::to_string(p.layer) + " is not one of the layers 0 .. 9");
         if (p.textureSet >= setSlots_.size()) {
