@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/usage.h"
 #include "tools/scenec/scene_decompile.h"
 #include "tools/scenec/scene_source.h"
 #include "tools/scenec/wall_check.h"
@@ -96,11 +97,10 @@ bool checkWalls(const scenec::CompiledScene& scene, const std::string& mode) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return tools::printUsage(kUsage, false);
     }
     if (args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kUsage, stdout);
+        tools::printUsage(kUsage, true);
         std::fputs("\n", stdout);
         std::fputs(scenec::kSourceFormatHelp, stdout);
         return 0;
@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
     if (args[0] == "--decompile") {
         if (args.size() == 2) return decompile(args[1], "");
         if (args.size() == 4 && args[2] == "-o") return decompile(args[1], args[3]);
-        std::fputs(kUsage, stderr);
-        return 2;
+        return tools::printUsage(kUsage, false);
     }
     std::vector<std::string> positional, searchDirs;
     std::string wallsMode = "warn";
@@ -129,15 +128,14 @@ int main(int argc, char** argv) {
         } else if (a == "--walls=warn" || a == "--walls=error" || a == "--walls=off") {
             wallsMode = a.substr(8);
         } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "scenec: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
+            std::fprintf(stderr, "scenec: unknown option %s\n", a.c_str());
+            return tools::printUsage(kUsage, false);
         } else {
             positional.push_back(a);
         }
     }
     if (positional.size() != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return tools::printUsage(kUsage, false);
     }
     scenec::CompiledScene scene;
     try {
