@@ -8,20 +8,17 @@
 #include <cairo.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
 #include "game/scene/scene.h"
 #include "tests/common/test_support.h"
+#include "tests/scenec/built_files.h"
 #include "tools/scenec/scene_decompile.h"
 
 namespace {
 
-std::string dataDir() {
-    const char* dir = std::getenv("PIRKEL_DATA_DIR");
-    return dir ? dir : testing_support::binDir() + "/../data";
-}
+using scenectest::dataDir;
 
 // Windows-1250 spellings of the protocol's names.
 const char* const kProtocol[] = {
@@ -143,11 +140,7 @@ TEST_F(HeroFigure, EveryProtocolVariableAndEveryNameTheStatesUseIsDefined) {
 
     // Every variable a condition or an assignment of the figure names exists in
     // the hero scene or the figure itself.
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream in(dataDir() + "/pirkel.exp", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::vector<uint8_t> bytes = scenectest::readBytes(dataDir() + "/pirkel.exp");
     scenec::CompiledScene file;
     std::string error;
     ASSERT_TRUE(scenec::readSceneBytes(bytes, file, error)) << error;
@@ -157,7 +150,7 @@ TEST_F(HeroFigure, EveryProtocolVariableAndEveryNameTheStatesUseIsDefined) {
         if (!f) continue;
         ++figures;
         for (const auto& s : f->states) {
-            if (s.kind == 4 && (s.a & 0xFF) == 2) {
+            if (s.isAssignment()) {
                 EXPECT_TRUE(heroScene.variables.lookup(s.name) || hero->variables.lookup(s.name)) << s.name;
             }
             for (const auto& c : s.connections)

@@ -7,6 +7,7 @@
 
 #include "tests/common/test_support.h"
 #include "tests/scene/fixtures.h"
+#include "tests/scenec/built_files.h"
 #include "tests/scene/sample_scene.h"
 #include "tools/scenec/scene_decompile.h"
 #include "tools/scenec/scene_source.h"
@@ -14,17 +15,9 @@
 namespace {
 
 using namespace scenewriter;
+using scenectest::dataDir;
+using scenectest::readBytes;
 using testing_support::TempFolder;
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string dataDir() {
-    const char* dir = std::getenv("PIRKEL_DATA_DIR");
-    return dir ? dir : testing_support::binDir() + "/../data";
-}
 
 // Decompiles bytes into a folder and compiles the source again.
 std::vector<uint8_t> roundTrip(const std::vector<uint8_t>& bytes, const std::string& folder, std::string* sourceOut = nullptr) {

@@ -438,6 +438,10 @@ TEST(SceneCompilerProgram, HelpDescribesTheFormatAndErrorsGoToStandardError) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.output, dir.path() + "/bad.scene:3: unknown record \"bogus\"\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/bad.exp"));
+    // Nothing of it on standard output.
+    auto badOut = testing_support::runTool(scenec + " " + dir.path() + "/bad.scene " + dir.path() + "/bad.exp", false);
+    EXPECT_EQ(badOut.status, 1);
+    EXPECT_EQ(badOut.output, "");
 }
 
 }  // namespace

@@ -61,4 +61,9 @@ Image convert(cairo_surface_t* surface, bool keyed) {
 Image Canvas::toOpaque() const { return convert(surface_, false); }
 Image Canvas::toKeyed() const { return convert(surface_, true); }
 
+bool Canvas::writeRgbaPng(const std::string& path) const {
+  cairo_surface_flush(surface_);
+  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace artgen

@@ -28,6 +28,8 @@ class Canvas {
   // The picture with every mostly transparent pixel set to the colour key, so
   // the game cuts the shape out with soft edges.
   Image toKeyed() const;
+  // Writes the picture with its transparency as an RGBA PNG file; false on failure.
+  bool writeRgbaPng(const std::string& path) const;
 
  private:
   cairo_surface_t* surface_;

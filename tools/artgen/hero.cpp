@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/artgen/canvas.h"
+
 namespace artgen {
 
 namespace {
@@ -18,6 +20,9 @@ constexpr double kNoSaw = NAN;
 // The ant is drawn a little smaller than in the pictures so its antennae stay
 // inside the quad while it jumps.
 constexpr double kAntScale = 0.88;
+// The controller holds a load 40 units in front of the hero's centre, so the
+// body steps back by this much to make room for it.
+constexpr double kLoadShift = -24;
 
 HeroFrame frame(const std::string& name) {
     HeroFrame f;
@@ -115,38 +120,39 @@ std::vector<HeroFrame> heroFrames() {
         f.squash = land[i];
         out.push_back(f);
     }
-    // Pick-up: bend down, close the hands, lift. The controller holds a load 40
-    // units in front of the hero's centre, so the body steps back to make room
-    // for it while it bends, lifts, carries and puts down.
+    // Pick-up: bend down, close the hands, lift. The body steps back to make
+    // room for the load while it bends, and stays back while it lifts, carries
+    // and puts down.
     const double bend[4] = {0.12, 0.25, 0.36, 0.42};
     for (int i = 0; i < 4; ++i) {
         HeroFrame f = frame("bend" + std::to_string(i));
         f.lean = bend[i];
-        f.shift = -6.0 * (i + 1);
+        f.shift = kLoadShift * (i + 1) / 4;
         f.look.armForward = i >= 2;
         out.push_back(f);
     }
     for (int i = 0; i < 2; ++i) {
         HeroFrame f = frame("lift" + std::to_string(i));
-        f.shift = -24;
+        f.shift = kLoadShift;
         f.lean = i == 0 ? 0.22 : 0.05;
         f.look.armUp = true;
         out.push_back(f);
     }
     // Carrying: arms up holding the load, leaning back a little.
-    for (int i = 0; i < 2; ++i) {
-        HeroFrame f = frame("carry" + std::to_string(i));
-        f.shift = -24;
+    auto carrying = [](const std::string& name) {
+        HeroFrame f = frame(name);
+        f.shift = kLoadShift;
         f.look.armUp = true;
         f.lean = -0.04;
+        return f;
+    };
+    for (int i = 0; i < 2; ++i) {
+        HeroFrame f = carrying("carry" + std::to_string(i));
         f.squash = i == 0 ? 1.0 : 0.98;
         out.push_back(f);
     }
     for (int i = 0; i < 6; ++i) {
-        HeroFrame f = frame("carrywalk" + std::to_string(i));
-        f.shift = -24;
-        f.look.armUp = true;
-        f.lean = -0.04;
+        HeroFrame f = carrying("carrywalk" + std::to_string(i));
         f.look.legPhase = 0.01 + i * 2 * kPi / 6;
         f.lift = 1.2 * std::fabs(std::sin(i * 2 * kPi / 6));
         out.push_back(f);
@@ -155,7 +161,7 @@ std::vector<HeroFrame> heroFrames() {
     const double lower[3] = {0.12, 0.26, 0.38};
     for (int i = 0; i < 3; ++i) {
         HeroFrame f = frame("lower" + std::to_string(i));
-        f.shift = -24;
+        f.shift = kLoadShift;
         f.lean = lower[i];
         f.look.armUp = i < 2;
         f.look.armForward = i == 2;
@@ -246,17 +252,10 @@ void drawHeroFrame(cairo_t* cr, const HeroFrame& f) {
 
 bool writeHeroFrames(const std::string& dir) {
     for (const HeroFrame& f : heroFrames()) {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kHeroTextureWidth, kHeroTextureHeight);
-        cairo_t* cr = cairo_create(s);
-        cairo_scale(cr, kHeroTextureWidth / kHeroWidth, kHeroTextureHeight / kHeroHeight);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        drawHeroFrame(cr, f);
-        cairo_destroy(cr);
+        Canvas canvas(kHeroTextureWidth, kHeroTextureHeight, kHeroWidth, kHeroHeight);
+        drawHeroFrame(canvas.cr(), f);
         const std::string path = dir + "/" + f.name + ".png";
-        const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(s);
-        if (!ok) {
+        if (!canvas.writeRgbaPng(path)) {
             std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
             return false;
         }

@@ -22,6 +22,7 @@
 #include "game/shell/keyboard.h"
 #include "game/shell/renderer.h"
 #include "game/shell/screenshot.h"
+#include "tools/common/usage.h"
 
 namespace {
 
@@ -283,15 +284,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return tools::printUsage(kUsage, true);
         }
     }
     ViewOptions options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "scene-view: %s\n%s", error.c_str(), kUsage);
-        return 2;
+        std::fprintf(stderr, "scene-view: %s\n", error.c_str());
+        return tools::printUsage(kUsage, false);
     }
     return run(options);
 }

@@ -5,13 +5,12 @@
 //   scenec --decompile FILE.exp [-o SOURCE]
 //   scenec --help
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "tools/common/usage.h"
 #include "tools/scenec/scene_decompile.h"
 #include "tools/scenec/scene_source.h"
 #include "tools/scenec/wall_check.h"
@@ -37,12 +36,6 @@ std::string stemOf(const std::string& path) {
     return path.substr(0, dot);
 }
 
-void makeDirectories(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
-
 int decompile(const std::string& input, std::string output) {
     std::vector<uint8_t> bytes;
     if (!readFile(input, bytes)) {
@@ -63,17 +56,14 @@ int decompile(const std::string& input, std::string output) {
     const std::string source = scenec::writeSource(scene, stem + ".assets", input, assets);
     for (const scenec::Asset& a : assets) {
         const std::string path = folder + "/" + a.path;
-        makeDirectories(path.substr(0, path.find_last_of('/')));
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(a.bytes.data()), static_cast<std::streamsize>(a.bytes.size()));
-        if (!out) {
+        std::error_code ignored;  // a folder that cannot be made shows as a file that cannot be written
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        if (!scenewriter::saveFile(path, a.bytes)) {
             std::fprintf(stderr, "scenec: cannot write %s\n", path.c_str());
             return 1;
         }
     }
-    std::ofstream out(output, std::ios::binary);
-    out << source;
-    if (!out) {
+    if (!scenewriter::saveFile(output, std::vector<uint8_t>(source.begin(), source.end()))) {
         std::fprintf(stderr, "scenec: cannot write %s\n", output.c_str());
         return 1;
     }
@@ -107,11 +97,10 @@ bool checkWalls(const scenec::CompiledScene& scene, const std::string& mode) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return tools::printUsage(kUsage, false);
     }
     if (args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kUsage, stdout);
+        tools::printUsage(kUsage, true);
         std::fputs("\n", stdout);
         std::fputs(scenec::kSourceFormatHelp, stdout);
         return 0;
@@ -119,8 +108,7 @@ int main(int argc, char** argv) {
     if (args[0] == "--decompile") {
         if (args.size() == 2) return decompile(args[1], "");
         if (args.size() == 4 && args[2] == "-o") return decompile(args[1], args[3]);
-        std::fputs(kUsage, stderr);
-        return 2;
+        return tools::printUsage(kUsage, false);
     }
     std::vector<std::string> positional, searchDirs;
     std::string wallsMode = "warn";
@@ -140,15 +128,14 @@ int main(int argc, char** argv) {
         } else if (a == "--walls=warn" || a == "--walls=error" || a == "--walls=off") {
             wallsMode = a.substr(8);
         } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "scenec: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
+            std::fprintf(stderr, "scenec: unknown option %s\n", a.c_str());
+            return tools::printUsage(kUsage, false);
         } else {
             positional.push_back(a);
         }
     }
     if (positional.size() != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return tools::printUsage(kUsage, false);
     }
     scenec::CompiledScene scene;
     try {

@@ -111,17 +111,65 @@ std::vector<uint8_t> keyFrame(cairo_surface_t* surface) {
     return out;
 }
 
-std::vector<uint8_t> frameFromRgbRows(const uint8_t* rgb, uint32_t width, uint32_t height) {
-    std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
-    size_t o = 0;
-    for (uint32_t y = height; y-- > 0;) {
-        const uint8_t* row = rgb + static_cast<size_t>(y) * width * 3;
-        for (uint32_t x = 0; x < width; ++x) {
-            out[o++] = row[x * 3 + 2];
-            out[o++] = row[x * 3 + 1];
-            out[o++] = row[x * 3 + 0];
+bool readExactFrame(const std::string& path, uint32_t width, uint32_t height, std::vector<uint8_t>& pixels,
+                    std::string& error) {
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
+    bool ok = false;
+    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+        error = "cannot read the PNG picture \"" + path + "\"";
+    } else if (static_cast<uint32_t>(w) != width || static_cast<uint32_t>(h) != height) {
+        error = "\"" + path + "\" is " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels; an exact frame of this set must be " + std::to_string(width) + " x " + std::to_string(height);
+    } else if (cairo_image_surface_get_format(png) != CAIRO_FORMAT_RGB24) {
+        error = "\"" + path + "\": an exact frame must be an opaque RGB picture";
+    } else {
+        // Surface rows top first, 0x00RRGGBB; frame rows bottom first, B G R.
+        const unsigned char* data = cairo_image_surface_get_data(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        pixels.resize(static_cast<size_t>(width) * height * 3);
+        uint8_t* o = pixels.data();
+        for (int y = h; y-- > 0;) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < w; ++x) {
+                *o++ = static_cast<uint8_t>(row[x]);
+                *o++ = static_cast<uint8_t>(row[x] >> 8);
+                *o++ = static_cast<uint8_t>(row[x] >> 16);
+            }
         }
+        ok = true;
     }
+    cairo_surface_destroy(png);
+    return ok;
+}
+
+namespace {
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::vector<uint8_t> exactFramePng(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height) {
+    // cairo writes an opaque RGB24 surface as an 8-bit RGB PNG, which reads back exactly.
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* p = pixels.data();
+    for (uint32_t y = height; y-- > 0;) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (uint32_t x = 0; x < width; ++x, p += 3)
+            row[x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+    cairo_surface_mark_dirty(surface);
+    std::vector<uint8_t> out;
+    cairo_surface_write_to_png_stream(surface, appendBytes, &out);
+    cairo_surface_destroy(surface);
     return out;
 }
 

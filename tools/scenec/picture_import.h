@@ -30,8 +30,15 @@ bool importPicture(const std::string& path, uint32_t width, uint32_t height, std
 // where the fringe's darkening blends into the ink.
 std::vector<uint8_t> keyFrame(cairo_surface_t* surface);
 
-// The frame pixels of an opaque RGB image given top row first (exact copy, no
-// keying): used for frames stored exactly as they are.
-std::vector<uint8_t> frameFromRgbRows(const uint8_t* rgb, uint32_t width, uint32_t height);
+// Frames stored exactly as they are ("exact" frames of a source) travel as
+// opaque 8-bit RGB PNG files, which hold every pixel unchanged both ways.
+//
+// Reads such a PNG of width x height pixels into frame pixels (no keying);
+// false with `error` set when it cannot be read, has another size or has an
+// alpha channel.
+bool readExactFrame(const std::string& path, uint32_t width, uint32_t height, std::vector<uint8_t>& pixels,
+                    std::string& error);
+// The PNG file bytes of frame pixels of width x height.
+std::vector<uint8_t> exactFramePng(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height);
 
 }  // namespace scenec

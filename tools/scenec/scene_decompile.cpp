@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include <cairo.h>
+#include "tools/scenec/picture_import.h"
 #include "tools/scenec/source_syntax.h"
 
 namespace scenec {
@@ -70,10 +70,26 @@ private:
     bool ok_ = true;
 };
 
+// Reads `count` items of at least `itemSize` bytes each into `out` with
+// `readItem` (false from it stops the list); false when the rest of the bytes
+// cannot hold that many or an item fails.
+template <typename T, typename ReadItem>
+bool readItems(Reader& r, uint64_t count, size_t itemSize, std::vector<T>& out, ReadItem readItem) {
+    if (!r.plausible(count, itemSize)) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        T item;
+        if (!readItem(item)) return false;
+        out.push_back(std::move(item));
+    }
+    return r.ok();
+}
+
 std::vector<Variable> readVariables(Reader& r, int64_t count) {
     std::vector<Variable> v;
-    if (count <= 0 || !r.plausible(static_cast<uint64_t>(count), 20)) return v;
-    for (int64_t i = 0; i < count; ++i) v.push_back(Variable{r.name(), r.f32()});
+    if (count > 0) readItems(r, static_cast<uint64_t>(count), 20, v, [&](Variable& var) {
+        var = Variable{r.name(), r.f32()};
+        return true;
+    });
     return v;
 }
 
@@ -94,21 +110,19 @@ bool readState(Reader& r, StateData& s) {
         case 5: s.name = r.name(); break;
         default: return false;
     }
-    const uint32_t count = r.u32();
-    if (!r.plausible(count, 9 + 16)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        ConnectionData c;
+    return readItems(r, r.u32(), 9 + 16, s.connections, [&](ConnectionData& c) {
         c.target = r.u32();
         c.kind = r.u8();
         c.value = r.u32();
         for (auto& g : c.groups) {
-            const uint32_t n = r.u32();
-            if (!r.plausible(n, 21)) return false;
-            for (uint32_t k = 0; k < n; ++k) g.push_back(ConditionData{r.name(), r.u8(), r.f32()});
+            const bool ok = readItems(r, r.u32(), 21, g, [&](ConditionData& cond) {
+                cond = ConditionData{r.name(), r.u8(), r.f32()};
+                return true;
+            });
+            if (!ok) return false;
         }
-        s.connections.push_back(std::move(c));
-    }
-    return r.ok();
+        return true;
+    });
 }
 
 bool readFigure(Reader& r, FigureRecord& f) {
@@ -119,59 +133,40 @@ bool readFigure(Reader& r, FigureRecord& f) {
     f.textureSet = r.u32();
     f.layer = r.u32();
     for (auto& b : f.reserved) b = r.u8();
-    const uint32_t paths = r.u32();
-    if (!r.plausible(paths, 4)) return false;
-    for (uint32_t p = 0; p < paths; ++p) {
-        PathData path;
-        const uint32_t n = r.u32();
-        if (!r.plausible(n, 12)) return false;
-        for (uint32_t i = 0; i < n; ++i) {
-            PathPoint pt;
+    const bool pathsRead = readItems(r, r.u32(), 4, f.paths, [&](PathData& path) {
+        return readItems(r, r.u32(), 12, path.points, [&](PathPoint& pt) {
+            const size_t i = path.points.size();
             pt.x = r.u32();
             pt.y = r.u32();
-            const bool anchor = i == 0 || (i - 1) % 3 == 2;
-            if (anchor) pt.anchorType = r.u8();
+            if (isAnchorPoint(i)) pt.anchorType = r.u8();
             pt.value = r.f32();
             if (i == 0) r.u32();  // unused word; a record where it is not 0 stays raw
-            path.points.push_back(pt);
-        }
-        f.paths.push_back(std::move(path));
-    }
-    const uint32_t boxes = r.u32();
-    if (!r.plausible(boxes, 17)) return false;
-    for (uint32_t i = 0; i < boxes; ++i) {
-        Box b;
+            return true;
+        });
+    });
+    if (!pathsRead) return false;
+    const bool boxesRead = readItems(r, r.u32(), 17, f.boxes, [&](Box& b) {
         b.left = r.i32();
         b.top = r.i32();
         b.right = r.i32();
         b.bottom = r.i32();
         b.unused = r.u8();
-        f.boxes.push_back(b);
-    }
+        return true;
+    });
+    if (!boxesRead) return false;
     const uint32_t states = r.u32();
     f.initialState = r.u32();
-    if (!r.plausible(states, 5)) return false;
-    for (uint32_t i = 0; i < states; ++i) {
-        StateData s;
-        if (!readState(r, s)) return false;
-        f.states.push_back(std::move(s));
-    }
-    return r.ok();
+    return readItems(r, states, 5, f.states, [&](StateData& s) { return readState(r, s); });
 }
 
 bool readTextures(Reader& r, TexturesRecord& t) {
-    const uint32_t sets = r.u32();
-    if (!r.plausible(sets, 16)) return false;
-    for (uint32_t s = 0; s < sets; ++s) {
-        TextureSetData set;
+    return readItems(r, r.u32(), 16, t.sets, [&](TextureSetData& set) {
         set.reserved = r.u32();
         const uint32_t frames = r.u32();
         set.width = r.u32();
         set.height = r.u32();
-        if (!r.plausible(frames, 9)) return false;
         const uint64_t area = static_cast<uint64_t>(set.width) * set.height;
-        for (uint32_t i = 0; i < frames; ++i) {
-            Frame f;
+        return readItems(r, frames, 9, set.frames, [&](Frame& f) {
             f.slot = r.u32();
             f.reserved = r.u32();
             f.depth = r.u8();
@@ -185,11 +180,9 @@ bool readTextures(Reader& r, TexturesRecord& t) {
             } else {
                 return false;
             }
-            set.frames.push_back(std::move(f));
-        }
-        t.sets.push_back(std::move(set));
-    }
-    return r.ok();
+            return true;
+        });
+    });
 }
 
 // Reads one record of `type` at the reader's position (after its header).
@@ -212,13 +205,13 @@ bool readRecord(Reader& r, uint8_t type, Record& out) {
         }
         case 3: {
             SoundsRecord s;
-            const uint32_t n = r.u32();
-            if (!r.plausible(n, 4)) return false;
-            for (uint32_t i = 0; i < n; ++i) {
-                const uint32_t len = r.u32();
-                if (!r.plausible(len, 1)) return false;
-                s.waves.push_back(r.bytes(len));
-            }
+            const bool read = readItems(r, r.u32(), 4, s.waves, [&](std::vector<uint8_t>& wave) {
+                const uint32_t length = r.u32();
+                if (!r.plausible(length, 1)) return false;
+                wave = r.bytes(length);
+                return true;
+            });
+            if (!read) return false;
             out = std::move(s);
             break;
         }
@@ -230,33 +223,29 @@ bool readRecord(Reader& r, uint8_t type, Record& out) {
         }
         case 5: {
             WallsRecord w;
-            const uint32_t n = r.u32();
-            if (!r.plausible(n, 17)) return false;
-            for (uint32_t i = 0; i < n; ++i) {
-                Wall s;
+            const bool read = readItems(r, r.u32(), 17, w.walls, [&](Wall& s) {
                 s.x1 = r.u32();
                 s.y1 = r.u32();
                 s.x2 = r.u32();
                 s.y2 = r.u32();
                 s.unused = r.u8();
-                w.walls.push_back(s);
-            }
+                return true;
+            });
+            if (!read) return false;
             out = std::move(w);
             break;
         }
         case 7: {
             ZonesRecord z;
-            const uint32_t n = r.u32();
-            if (!r.plausible(n, 32)) return false;
-            for (uint32_t i = 0; i < n; ++i) {
-                Zone zone;
+            const bool read = readItems(r, r.u32(), 32, z.zones, [&](Zone& zone) {
                 zone.left = r.i32();
                 zone.top = r.i32();
                 zone.right = r.i32();
                 zone.bottom = r.i32();
                 zone.name = r.name();
-                z.zones.push_back(zone);
-            }
+                return true;
+            });
+            if (!read) return false;
             out = std::move(z);
             break;
         }
@@ -296,7 +285,7 @@ bool spellable(const Record& record) {
     if (const auto* f = std::get_if<FigureRecord>(&record)) {
         if (f->states.empty()) return false;
         for (const StateData& s : f->states)
-            if (s.kind == 4 && (s.a & 0xFF) != 2 && s.name.find_first_of(" \t") != std::string::npos) return false;
+            if (s.isPathMotion() && s.name.find_first_of(" \t") != std::string::npos) return false;
     }
     return true;
 }
@@ -478,7 +467,7 @@ private:
                 Asset a;
                 if (f.depth == 24) {
                     a.path = base + ".png";
-                    a.bytes = pngOf(f, set.width, set.height);
+                    a.bytes = exactFramePng(f.pixels, set.width, set.height);
                     o_ << "    frame " << f.slot << " exact " << formatPath(a.path);
                 } else {
                     a.path = base + ".pal8";
@@ -494,45 +483,6 @@ private:
         }
         o_ << "end\n";
     }
-    // An exact frame as an RGB PNG, top row first.
-    std::vector<uint8_t> pngOf(const Frame& f, uint32_t w, uint32_t h) {
-        std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-        for (uint32_t y = 0; y < h; ++y) {
-            const uint8_t* src = f.pixels.data() + static_cast<size_t>(h - 1 - y) * w * 3;
-            uint8_t* dst = rgb.data() + static_cast<size_t>(y) * w * 3;
-            for (uint32_t x = 0; x < w; ++x) {
-                dst[x * 3 + 0] = src[x * 3 + 2];
-                dst[x * 3 + 1] = src[x * 3 + 1];
-                dst[x * 3 + 2] = src[x * 3 + 0];
-            }
-        }
-        return encodePng(rgb, w, h);
-    }
-    static cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<uint8_t>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    }
-    // cairo writes an opaque RGB24 surface as an 8-bit RGB PNG, which reads back exactly.
-    static std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h));
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (uint32_t y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
-                row[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-            }
-        }
-        cairo_surface_mark_dirty(surface);
-        std::vector<uint8_t> out;
-        cairo_surface_write_to_png_stream(surface, appendBytes, &out);
-        cairo_surface_destroy(surface);
-        return out;
-    }
-
     void write(const SoundsRecord& s) {
         ++soundsRecords_;
         soundCount_ = s.waves.size();
@@ -558,11 +508,9 @@ private:
             o_ << "  path p" << p << "\n";
             const auto& pts = f.paths[p].points;
             for (size_t i = 0; i < pts.size(); ++i) {
-                const bool anchor = i == 0 || (i - 1) % 3 == 2;
-                if (anchor) {
-                    static const char* types[] = {"auto", "straight", "given", "given3"};
-                    const std::string type = pts[i].anchorType < 4 ? types[pts[i].anchorType] : std::to_string(pts[i].anchorType);
-                    o_ << "    anchor " << pts[i].x << " " << pts[i].y << " " << type << " " << formatFloat(pts[i].value) << "\n";
+                if (isAnchorPoint(i)) {
+                    o_ << "    anchor " << pts[i].x << " " << pts[i].y << " " << codeWord(pts[i].anchorType, kAnchorTypeWords)
+                       << " " << formatFloat(pts[i].value) << "\n";
                 } else {
                     o_ << "    handle " << pts[i].x << " " << pts[i].y << " " << formatFloat(pts[i].value) << "\n";
                 }
@@ -590,7 +538,7 @@ private:
                 if (s.a) o_ << " word=" << s.a;
                 break;
             case 4:
-                if ((s.a & 0xFF) == 2) {
+                if (s.isAssignment()) {
                     o_ << "set " << formatName(s.name) << " " << formatFloat(s.value);
                     if (s.a != 2) o_ << " mode=" << s.a;
                     if (s.b) o_ << " path=" << s.b;
@@ -623,7 +571,6 @@ private:
         }
     }
     static std::string conditions(const ConnectionData& c) {
-        static const char* ops[] = {"", "==", ">", "<", ">=", "<=", "!="};
         size_t last = 0;
         for (size_t g = 0; g < 4; ++g)
             if (!c.groups[g].empty()) last = g;
@@ -638,7 +585,7 @@ private:
                 const ConditionData& cond = c.groups[g][k];
                 if (k) out += " and ";
                 out += formatName(cond.variable) + " ";
-                out += cond.op >= 1 && cond.op <= 6 ? ops[cond.op] : "?" + std::to_string(cond.op);
+                out += codeWord(cond.op, kOperatorWords, "?");
                 out += " " + formatFloat(cond.operand);
             }
         }
@@ -679,8 +626,7 @@ private:
         if (p.red != 255 || p.green != 255 || p.blue != 255 || p.alpha != 255)
             o_ << " tint=" << int(p.red) << "," << int(p.green) << "," << int(p.blue) << "," << int(p.alpha);
         if (p.textureSet) o_ << " textures=" << setRef(p.textureSet);
-        static const char* mirrors[] = {"none", "lr", "tb", "both"};
-        if (p.mirror) o_ << " mirror=" << (p.mirror < 4 ? std::string(mirrors[p.mirror]) : std::to_string(p.mirror));
+        if (p.mirror) o_ << " mirror=" << codeWord(p.mirror, kMirrorWords);
         o_ << "\n";
     }
     void write(const RawRecord& r) {

@@ -1,7 +1,5 @@
 #include "tools/scenec/scene_source.h"
 
-#include <cairo.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -91,10 +89,9 @@ private:
     size_t pos_ = 0;
     int lastLine_ = 0;
     CompiledScene out_;
-    std::map<std::string, uint32_t> setLabels_, soundLabels_;
+    std::map<std::string, uint32_t> setLabels_, soundLabels_;  // label -> index in the last textures / sounds record
     std::vector<std::set<uint32_t>> setSlots_;  // filled slots of each texture set
     std::set<std::string> sceneVariables_;       // names of the last header's variables
-    size_t soundCount_ = 0;                      // sounds of the last sounds record
 
     // Data the compiler writes as asked but the game would misread: the limits
     // the loader trusts the data to keep. Warnings, not errors, so that any
@@ -111,6 +108,23 @@ private:
     }
 
     static bool is(const Line& l, const char* word) { return !l.tokens.empty() && !l.tokens[0].quoted && l.tokens[0].text == word; }
+
+    // The next line of the block being read; null at its "end".
+    const Line* inBlock() {
+        const Line& l = next();
+        return is(l, "end") ? nullptr : &l;
+    }
+    // The same for a block that holds only `word` lines (`block` names it in the error).
+    const Line* blockLine(const char* word, const char* block) {
+        const Line* l = inBlock();
+        if (l && !is(*l, word))
+            fail(l->number, "unknown line \"" + l->tokens[0].text + "\" in " + block + " (expected " + word + " or end)");
+        return l;
+    }
+    // A block's opening line, which takes no fields.
+    void noFields(const Line& l) const {
+        if (l.tokens.size() != 1) fail(l.number, "\"" + l.tokens[0].text + "\" takes no fields");
+    }
 
     // --- fields -------------------------------------------------------------
 
@@ -289,26 +303,19 @@ private:
         h.name = name(l, 1, "scene name");
         h.width = u32(l, 2, "scene width");
         h.height = u32(l, 3, "scene height");
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (is(b, "var")) variableLine(b, h.variables);
-            else fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in a scene header (expected var or end)");
-        }
+        while (const Line* line = blockLine("var", "a scene header")) variableLine(*line, h.variables);
         sceneVariables_.clear();
         for (const Variable& v : h.variables) sceneVariables_.insert(v.name);
         out_.file.records.push_back(std::move(h));
     }
 
     void textures(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"textures\" takes no fields");
+        noFields(l);
         TexturesRecord r;
         setLabels_.clear();
         setSlots_.clear();
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (!is(b, "set")) fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in textures (expected set or end)");
+        while (const Line* line = blockLine("set", "textures")) {
+            const Line& b = *line;
             needCount(b, 4, "set LABEL WIDTH HEIGHT");
             TextureSetData s;
             const std::string label = b.tokens[1].text;
@@ -318,10 +325,8 @@ private:
             s.reserved = static_cast<uint32_t>(attrInteger(b, a, "reserved", 0, 0xFFFFFFFFll, 0));
             if (setLabels_.count(label)) fail(b.number, "texture set \"" + label + "\" defined twice");
             setLabels_[label] = static_cast<uint32_t>(r.sets.size());
-            for (;;) {
-                const Line& f = next();
-                if (is(f, "end")) break;
-                if (!is(f, "frame")) fail(f.number, "unknown line \"" + f.tokens[0].text + "\" in a texture set (expected frame or end)");
+            while (const Line* frameLine = blockLine("frame", "a texture set")) {
+                const Line& f = *frameLine;
                 s.frames.push_back(frame(f, s.width, s.height));
                 if (s.frames.back().slot >= 1000) warn(f.number, "slot " + std::to_string(s.frames.back().slot) + " is beyond the 1000 slots of a set");
             }
@@ -354,7 +359,7 @@ private:
             if (!importPicture(path, width, height, f.pixels, error)) fail(l.number, "\"" + l.tokens[i].text + "\": " + error);
         } else if (mode == "exact") {
             f.depth = 24;
-            exactFrame(l, path, width, height, f.pixels);
+            if (!readExactFrame(path, width, height, f.pixels, error)) fail(l.number, error);
         } else {
             f.depth = 8;
             std::string bytes;
@@ -370,48 +375,12 @@ private:
         return f;
     }
 
-    // A PNG whose pixels go into the frame unchanged (its size must match the set).
-    void exactFrame(const Line& l, const std::string& path, uint32_t width, uint32_t height, std::vector<uint8_t>& pixels) const {
-        cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(png);
-            fail(l.number, "cannot read the PNG picture \"" + path + "\"");
-        }
-        const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
-        if (static_cast<uint32_t>(w) != width || static_cast<uint32_t>(h) != height) {
-            cairo_surface_destroy(png);
-            fail(l.number, "\"" + path + "\" is " + std::to_string(w) + " x " + std::to_string(h) +
-                               " pixels; an exact frame of this set must be " + std::to_string(width) + " x " +
-                               std::to_string(height));
-        }
-        if (cairo_image_surface_get_format(png) != CAIRO_FORMAT_RGB24) {
-            cairo_surface_destroy(png);
-            fail(l.number, "\"" + path + "\": an exact frame must be an opaque RGB picture");
-        }
-        std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-        const unsigned char* data = cairo_image_surface_get_data(png);
-        const int stride = cairo_image_surface_get_stride(png);
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-            for (int x = 0; x < w; ++x) {
-                uint8_t* o = rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
-                o[0] = static_cast<uint8_t>(row[x] >> 16);
-                o[1] = static_cast<uint8_t>(row[x] >> 8);
-                o[2] = static_cast<uint8_t>(row[x]);
-            }
-        }
-        cairo_surface_destroy(png);
-        pixels = frameFromRgbRows(rgb.data(), width, height);
-    }
-
     void sounds(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"sounds\" takes no fields");
+        noFields(l);
         SoundsRecord r;
         soundLabels_.clear();
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (!is(b, "sound")) fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in sounds (expected sound or end)");
+        while (const Line* line = blockLine("sound", "sounds")) {
+            const Line& b = *line;
             if (b.tokens.size() != 3) fail(b.number, "missing field: expected \"sound LABEL FILE\"");
             const std::string label = b.tokens[1].text;
             if (soundLabels_.count(label)) fail(b.number, "sound \"" + label + "\" defined twice");
@@ -423,31 +392,21 @@ private:
             soundLabels_[label] = static_cast<uint32_t>(r.waves.size());
             r.waves.emplace_back(bytes.begin(), bytes.end());
         }
-        soundCount_ = r.waves.size();
         out_.file.records.push_back(std::move(r));
     }
 
     // --- figures --------------------------------------------------------------
 
-    static int anchorType(const std::string& t) {
-        if (t == "auto") return 0;
-        if (t == "straight") return 1;
-        if (t == "given") return 2;
-        if (t == "given3") return 3;
-        return -1;
-    }
-
     PathData path() {
         PathData p;
-        for (;;) {
-            const Line& l = next();
-            if (is(l, "end")) break;
-            const bool anchorRole = p.points.empty() || (p.points.size() - 1) % 3 == 2;
+        while (const Line* line = inBlock()) {
+            const Line& l = *line;
+            const bool anchorRole = isAnchorPoint(p.points.size());
             PathPoint pt;
             if (is(l, "anchor")) {
                 if (!anchorRole) fail(l.number, "expected a handle here: a path runs anchor, then handle, handle, anchor ...");
                 if (l.tokens.size() != 5) fail(l.number, "missing field: expected \"anchor X Y TYPE VALUE\"");
-                int type = anchorType(l.tokens[3].text);
+                int type = wordCode(l.tokens[3].text, kAnchorTypeWords);
                 if (type < 0) type = u8(l, 3, "anchor type (auto, straight, given, given3 or 0 .. 255)");
                 pt.anchorType = static_cast<uint8_t>(type);
                 pt.value = real(l, 4, "point value");
@@ -477,9 +436,8 @@ private:
         std::vector<std::pair<size_t, int>> animationLines;  // state index, line of each animation state
         Ref initial;
         bool haveInitial = false;
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
+        while (const Line* line = inBlock()) {
+            const Line& b = *line;
             const std::string& w = b.tokens[0].text;
             if (b.tokens[0].quoted) fail(b.number, "unknown line \"" + w + "\" in a figure");
             if (w == "var") {
@@ -548,9 +506,9 @@ private:
             for (const ConnectionData& c : s.connections)
                 if (c.target >= f.states.size())
                     warn(l.number, "state " + std::to_string(i) + " connects to state " + std::to_string(c.target) + ", which does not exist");
-            if (s.kind == 2 && s.a >= soundCount_)
+            if (s.kind == 2 && s.a >= soundLabels_.size())  // one label per sound of the last record
                 warn(l.number, "state " + std::to_string(i) + " plays sound " + std::to_string(s.a) + ", which does not exist");
-            if (s.kind == 4 && (s.a & 0xFF) != 2 && s.b >= f.paths.size())
+            if (s.isPathMotion() && s.b >= f.paths.size())
                 warn(l.number, "state " + std::to_string(i) + " follows path " + std::to_string(s.b) + ", which does not exist");
         }
         if (animations.empty()) return;
@@ -603,7 +561,7 @@ private:
             s.value = real(l, 4, "value");
             const auto a = attributes(l, 5, {"mode", "path", "unused"});
             s.a = static_cast<uint32_t>(attrInteger(l, a, "mode", 0, 0xFFFFFFFFll, 2));
-            if ((s.a & 0xFF) != 2) fail(l.number, "a set state's mode must have 2 in its low byte");
+            if (!s.isAssignment()) fail(l.number, "a set state's mode must have 2 in its low byte");
             s.b = static_cast<uint32_t>(attrInteger(l, a, "path", 0, 0xFFFFFFFFll, 0));
             s.unused = static_cast<uint8_t>(attrInteger(l, a, "unused", 0, 255, 0));
         } else if (kind == "move") {
@@ -615,7 +573,7 @@ private:
             pending.push_back(p);
             const auto a = attributes(l, 4, {"mode", "var", "value", "unused"});
             s.a = static_cast<uint32_t>(attrInteger(l, a, "mode", 0, 0xFFFFFFFFll, 0));
-            if ((s.a & 0xFF) == 2) fail(l.number, "a move state's mode must not have 2 in its low byte (that is a set state)");
+            if (s.isAssignment()) fail(l.number, "a move state's mode must not have 2 in its low byte (that is a set state)");
             if (a.count("var")) {
                 std::vector<Token> toks;
                 std::string err;
@@ -635,13 +593,10 @@ private:
         f.states.push_back(std::move(s));
     }
 
+    // An operator's code: its word, or "?N" for a code without one.
     static int operatorCode(const std::string& t) {
-        if (t == "==") return 1;
-        if (t == ">") return 2;
-        if (t == "<") return 3;
-        if (t == ">=") return 4;
-        if (t == "<=") return 5;
-        if (t == "!=") return 6;
+        const int code = wordCode(t, kOperatorWords);
+        if (code >= 0) return code;
         if (t.size() > 1 && t[0] == '?') {
             int64_t v;
             if (parseInteger(t.substr(1), 0, 255, v)) return static_cast<int>(v);
@@ -734,12 +689,10 @@ private:
     // --- level geometry and placed things -------------------------------------
 
     void walls(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"walls\" takes no fields");
+        noFields(l);
         WallsRecord r;
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (!is(b, "wall")) fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in walls (expected wall or end)");
+        while (const Line* line = blockLine("wall", "walls")) {
+            const Line& b = *line;
             size_t n = 1;
             while (n < b.tokens.size() && b.tokens[n].text.find('=') == std::string::npos) ++n;
             const size_t numbers = n - 1;
@@ -761,12 +714,10 @@ private:
     }
 
     void zones(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"zones\" takes no fields");
+        noFields(l);
         ZonesRecord r;
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
-            if (!is(b, "zone")) fail(b.number, "unknown line \"" + b.tokens[0].text + "\" in zones (expected zone or end)");
+        while (const Line* line = blockLine("zone", "zones")) {
+            const Line& b = *line;
             if (b.tokens.size() != 6) fail(b.number, "missing field: expected \"zone NAME LEFT TOP RIGHT BOTTOM\"");
             Zone z;
             z.name = name(b, 1, "zone name");
@@ -818,12 +769,8 @@ private:
             p.alpha = static_cast<uint8_t>(v[3]);
         }
         if (a.count("mirror")) {
-            const std::string& m = a.at("mirror");
-            if (m == "none") p.mirror = 0;
-            else if (m == "lr") p.mirror = 1;
-            else if (m == "tb") p.mirror = 2;
-            else if (m == "both") p.mirror = 3;
-            else p.mirror = static_cast<uint8_t>(attrInteger(l, a, "mirror", 0, 255, 0));
+            const int code = wordCode(a.at("mirror"), kMirrorWords);
+            p.mirror = static_cast<uint8_t>(code >= 0 ? code : attrInteger(l, a, "mirror", 0, 255, 0));
         }
         if (p.layer > 9) warn(l.number, "layer " + std::to_string(p.layer) + " is not one of the layers 0 .. 9");
         if (p.textureSet >= setSlots_.size()) {
@@ -839,11 +786,10 @@ private:
     }
 
     void raw(const Line& l) {
-        if (l.tokens.size() != 1) fail(l.number, "\"raw\" takes no fields");
+        noFields(l);
         RawRecord r;
-        for (;;) {
-            const Line& b = next();
-            if (is(b, "end")) break;
+        while (const Line* line = inBlock()) {
+            const Line& b = *line;
             const std::string bytes = hexBytes(b, 0);
             r.bytes.insert(r.bytes.end(), bytes.begin(), bytes.end());
         }

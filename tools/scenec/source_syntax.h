@@ -3,6 +3,8 @@
 // quoted names with byte escapes, numbers that keep every bit of an f32.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,5 +39,24 @@ bool parseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t& valu
 
 // True for the words that would be read as syntax where a name is expected.
 bool isReservedWord(const std::string& text);
+
+// Small codes of the file that the source spells as words, indexed by the
+// code (null: the code has no word).
+inline constexpr std::array<const char*, 4> kAnchorTypeWords = {"auto", "straight", "given", "given3"};
+inline constexpr std::array<const char*, 4> kMirrorWords = {"none", "lr", "tb", "both"};
+inline constexpr std::array<const char*, 7> kOperatorWords = {nullptr, "==", ">", "<", ">=", "<=", "!="};
+
+// `code` as its word, or as `prefix` and its number when it has none.
+template <size_t N>
+std::string codeWord(unsigned code, const std::array<const char*, N>& words, const char* prefix = "") {
+    return code < N && words[code] ? std::string(words[code]) : prefix + std::to_string(code);
+}
+// The code that `word` spells; -1 for a word of none.
+template <size_t N>
+int wordCode(const std::string& word, const std::array<const char*, N>& words) {
+    for (size_t i = 0; i < N; ++i)
+        if (words[i] && word == words[i]) return static_cast<int>(i);
+    return -1;
+}
 
 }  // namespace scenec

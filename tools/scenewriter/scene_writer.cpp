@@ -56,8 +56,7 @@ void writePath(Out& o, const PathData& p) {
         const PathPoint& pt = p.points[i];
         o.u32(pt.x);
         o.u32(pt.y);
-        const bool anchor = i == 0 || (i - 1) % 3 == 2;
-        if (anchor) o.u8(pt.anchorType);
+        if (isAnchorPoint(i)) o.u8(pt.anchorType);
         o.f32(pt.value);
         if (i == 0) o.u32(0);
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -67,6 +68,10 @@ struct PathData {
     int64_t pointCountOverride = -1;  // >= 0: written instead of points.size()
 };
 
+// True for the points of a path that are anchors (and carry an anchor type):
+// the first one and the last of every (handle, handle, anchor) group.
+inline bool isAnchorPoint(size_t index) { return index == 0 || (index - 1) % 3 == 2; }
+
 struct Box {
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // relative to the quad's top-left
     uint8_t unused = 0;
@@ -93,6 +98,11 @@ struct StateData {
     uint8_t unused = 0;      // kind 4: the byte after the name
     float value = 0.0f;      // kind 4: value
     std::vector<ConnectionData> connections;
+
+    // Kind 4 assigns `value` to a variable when the mode's low byte is 2 and
+    // moves the figure along path `b` otherwise.
+    bool isAssignment() const { return kind == 4 && (a & 0xFF) == 2; }
+    bool isPathMotion() const { return kind == 4 && (a & 0xFF) != 2; }
 };
 
 struct FigureRecord {

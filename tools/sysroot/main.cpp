@@ -26,6 +26,9 @@ namespace {
 // The system's uninstall key below HKLM.
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
+// The key of one registered program below HKLM.
+std::string uninstallKeyOf(const std::string& name) { return std::string(kUninstallKey) + "\\" + name; }
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "ERROR: %s\n", message.c_str());
     return 1;
@@ -122,8 +125,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<Registry> registry = root.openRegistry();
         const std::string name = utf8ToCodePage(argv[2], root.ansiCodePage());
         std::string command;
-        if (!registry || !registry->readString(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\" + name,
-                                               "UninstallString", command) ||
+        if (!registry || !registry->readString(RegRoot::LocalMachine, uninstallKeyOf(name), "UninstallString", command) ||
             command.empty())
             return fail("no program named \"" + std::string(argv[2]) + "\" is installed");
         const int code = root.runCommand(command);
@@ -144,9 +146,9 @@ int main(int argc, char** argv) {
         if (registry) registry->enumSubkeys(RegRoot::LocalMachine, kUninstallKey, names);
         for (const std::string& name : names) {
             std::string display, command;
-            registry->readString(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\" + name, "DisplayName", display);
-            registry->readString(RegRoot::LocalMachine, std::string(kUninstallKey) + "\\" + name, "UninstallString",
-                                 command);
+            const std::string key = uninstallKeyOf(name);
+            registry->readString(RegRoot::LocalMachine, key, "DisplayName", display);
+            registry->readString(RegRoot::LocalMachine, key, "UninstallString", command);
             const int cp = root.ansiCodePage();
             std::printf("%s\t%s\t%s\n", codePageToUtf8(name, cp).c_str(), codePageToUtf8(display, cp).c_str(),
                         codePageToUtf8(command, cp).c_str());
