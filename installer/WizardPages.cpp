@@ -53,7 +53,7 @@ void TWizardPageDriver::EnsureMainWindow() {
     CommonState().OnProgramNameChanged = [](const std::string& name) {
         if (TMainWindow* main = MainWindow()) main->SetCaption(name);
     };
-    if (SetupState().ShowMainWindow) MainWindow()->ShowMaximized();
+    if (DisplaySettings().ShowMainWindow) MainWindow()->ShowMaximized();
 }
 
 bool TWizardPageDriver::RunSequence(const TStrings& Sequence) {
