@@ -625,7 +625,7 @@ void PostProgressFinished() {
 
 namespace {
 
-TVersionConflictAnswer askVersionConflictHere(const std::string& FileName) {
+TConflictAnswer askVersionConflictHere(const std::string& FileName) {
     DialogTemplate t = baseTemplate("DLG_VERSIONCONFLICT", 266, 124);
     t.caption = "File version conflict";
     addStatic(t, 101,
@@ -653,21 +653,21 @@ TVersionConflictAnswer askVersionConflictHere(const std::string& FileName) {
     dialog.onClose([&dialog] { dialog.end(107); });
     announce(dialog, "DLG_VERSIONCONFLICT");
     switch (dialog.runModal(ownerWindow())) {
-        case 108: return TVersionConflictAnswer::YesToAll;
-        case 109: return TVersionConflictAnswer::No;
-        case 110: return TVersionConflictAnswer::NoToAll;
-        default: return TVersionConflictAnswer::Yes;
+        case 108: return TConflictAnswer::YesToAll;
+        case 109: return TConflictAnswer::No;
+        case 110: return TConflictAnswer::NoToAll;
+        default: return TConflictAnswer::Yes;
     }
 }
 
 }  // namespace
 
-TVersionConflictAnswer AskVersionConflict(const std::string& FileName) {
-    if (!platform::dialogDisplayAvailable()) return TVersionConflictAnswer::Yes;
+TConflictAnswer AskVersionConflict(const std::string& FileName) {
+    if (!platform::dialogDisplayAvailable()) return TConflictAnswer::Yes;
     if (onDialogThread()) return askVersionConflictHere(FileName);
     // From the copy thread: the dialog thread asks, the copy thread waits.
-    auto answer = std::make_shared<std::promise<TVersionConflictAnswer>>();
-    std::future<TVersionConflictAnswer> result = answer->get_future();
+    auto answer = std::make_shared<std::promise<TConflictAnswer>>();
+    std::future<TConflictAnswer> result = answer->get_future();
     platform::postToDialogThread([answer, FileName] { answer->set_value(askVersionConflictHere(FileName)); });
     return result.get();
 }

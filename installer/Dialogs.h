@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "installer/Pages.h"
 #include "installer_common/nvStrUtils.h"
 
 namespace platform {
@@ -88,11 +89,10 @@ void PostProgressFinished();
 
 // --- other dialogs ---------------------------------------------------------------
 
-enum class TVersionConflictAnswer { Yes, YesToAll, No, NoToAll };
 // DLG_VERSIONCONFLICT for a destination file: keep the existing file (Yes,
 // Yes to all) or replace it (No, No to all). Callable from the copy thread,
 // which waits for the answer.
-TVersionConflictAnswer AskVersionConflict(const std::string& FileName);
+TConflictAnswer AskVersionConflict(const std::string& FileName);
 
 // The folder browser: Path is preselected and receives the chosen folder
 // (without a trailing '\', a drive root keeps it). With AllowCreate a

@@ -596,8 +596,8 @@ TEST_F(Pages, VersionConflictAskedFromTheCopyThread) {
     // The dialog thread is the one that ran dialogs before.
     ShowMessageDialog("x", 0);
     HideMessageDialog();
-    for (TVersionConflictAnswer expected : {TVersionConflictAnswer::YesToAll, TVersionConflictAnswer::Yes}) {
-        std::future<TVersionConflictAnswer> asked = std::async(std::launch::async, [] {
+    for (TConflictAnswer expected : {TConflictAnswer::YesToAll, TConflictAnswer::Yes}) {
+        std::future<TConflictAnswer> asked = std::async(std::launch::async, [] {
             return AskVersionConflict("C:\\Program Files\\Pirkel\\ant.dll");
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
