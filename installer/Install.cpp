@@ -273,7 +273,6 @@ TStrings Installer::Section(const std::string& File, const std::string& Name, bo
 
 void Installer::ReadScripts() {
     const TCommonState& c = CommonState();
-    const platform::SystemRoot& root = platform::currentSystemRoot();
     const TStrings names = SplitTrimmed(IniReadString(c.ConfigFile, "Config", "InsFiles", ""), ',');
     // Scripts keep their quotes for the field parser.
     IniSetKeepQuotes(true);
@@ -283,15 +282,7 @@ void Installer::ReadScripts() {
         const size_t dot = base.rfind('.');
         if (dot != std::string::npos && base.find('\\', dot) == std::string::npos) base.resize(dot);
         std::vector<std::string> files = {base + ".ins"};
-        if (root.isNT()) {
-            files.push_back(base + "nt");
-            if (root.version().major == 4) files.push_back(base + "nt4");
-            if (root.version().major == 5) files.push_back(base + "2k");
-        } else {
-            files.push_back(base + "9x");
-            const bool is98 = root.version().major > 4 || root.version().minor >= 10;
-            files.push_back(base + (is98 ? "98" : "95"));
-        }
+        for (const std::string& token : SystemTokens()) files.push_back(base + token);
         for (const std::string& file : files) {
             const std::string path = c.PresetupFolder + file;
             if (!fileExists(path)) continue;
@@ -956,6 +947,19 @@ int ProgressPercent(uint64_t Done, uint64_t Total) {
 bool Install() {
     Installer installer;
     return installer.Run();
+}
+
+TStrings SystemTokens() {
+    const platform::SystemRoot& root = platform::currentSystemRoot();
+    const platform::WinVersion& v = root.version();
+    if (root.isNT()) {
+        TStrings tokens = {"nt"};
+        if (v.major == 4) tokens.push_back("nt4");
+        if (v.major == 5) tokens.push_back("2k");
+        return tokens;
+    }
+    const bool is98 = v.major > 4 || v.minor >= 10;
+    return {"9x", is98 ? "98" : "95"};
 }
 
 bool WildcardMatch(const std::string& Pattern, const std::string& Text) {

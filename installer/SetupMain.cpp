@@ -124,17 +124,10 @@ bool SystemSupported(const std::string& SupportedOS) {
     bool any = false;
     for (const std::string& t : tokens) any = any || !t.empty();
     if (!any) return true;
-    const platform::SystemRoot& root = platform::currentSystemRoot();
-    const platform::WinVersion& v = root.version();
-    for (const std::string& t : tokens) {
-        if (root.isNT()) {
-            if (SameText(t, "nt") || (SameText(t, "nt4") && v.major == 4) || (SameText(t, "2k") && v.major == 5))
-                return true;
-        } else {
-            const bool is98 = v.major > 4 || v.minor >= 10;
-            if (SameText(t, "9x") || (SameText(t, "95") && !is98) || (SameText(t, "98") && is98)) return true;
-        }
-    }
+    const TStrings system = SystemTokens();
+    for (const std::string& t : tokens)
+        for (const std::string& name : system)
+            if (SameText(t, name)) return true;
     return false;
 }
 
