@@ -1,6 +1,5 @@
 #include "uninstaller/Uninstall.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -301,12 +300,7 @@ void Uninstaller::OleServers() {
     if (servers.empty()) return;
     Add(Text(12));
     for (const std::string& file : servers) {
-        if (Kept(file)) continue;
-        if (void* lib = ::dlopen(HostPath(file).c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            using Entry = long (*)();
-            if (auto fn = reinterpret_cast<Entry>(::dlsym(lib, "DllUnregisterServer"))) fn();
-            ::dlclose(lib);
-        }
+        if (!Kept(file)) CallServerRegistration(file, true);
     }
 }
 
