@@ -239,7 +239,8 @@ bool SystemRoot::isAdmin() const {
 }
 
 std::unique_ptr<Registry> SystemRoot::openRegistry() const {
-    auto reg = std::make_unique<Registry>(hostPath_);
+    // The root knows its code page: the store need not read system.ini again.
+    auto reg = std::make_unique<Registry>(hostPath_, codePage_);
     reg->setMachineWritable(isAdmin());
     return reg;
 }
