@@ -31,3 +31,13 @@ std::string PageTextFile(const std::string& Base) {
     if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return own;
     return c.PresetupFolder + Base + ".txt";
 }
+
+std::string TakeScriptedAction(TStrings& Entries, const std::string& Page) {
+    for (auto it = Entries.begin(); it != Entries.end(); ++it) {
+        if (!LineNameIs(*it, Page)) continue;
+        const std::string action = Trim(LineValue(*it));
+        Entries.erase(it);
+        return action;
+    }
+    return std::string();
+}
