@@ -20,6 +20,7 @@
 #include "platform/shell/shell.h"
 #include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "platform/text/line_breaks.h"
 
 namespace {
 
@@ -132,9 +133,7 @@ void sortDeepestFirst(TStrings& names) {
 }
 
 std::string hostText(const std::string& text) {
-    std::string lines;
-    for (char c : text) lines += c == '\r' ? '\n' : c;
-    return platform::codePageToUtf8(lines, platform::currentSystemRoot().ansiCodePage());
+    return platform::codePageToUtf8(platform::lfLineBreaks(text), platform::currentSystemRoot().ansiCodePage());
 }
 
 void Uninstaller::Add(const std::string& text) const {
@@ -267,12 +266,13 @@ void Uninstaller::Registry() {
     if (!values.empty()) {
         Add(Text(7));
         const std::string fontsKey = std::string(kFontsKey) + "\\";
+        const TStrings shared = Items("SharedFiles");
         for (const std::string& path : values) {
             // A kept shared font keeps its registration.
             if (path.size() > fontsKey.size() && SameText(path.substr(0, fontsKey.size()), fontsKey)) {
                 const std::string name = SplitRegPath(path).ValueName;
                 bool keep = false;
-                for (const std::string& k : Items("SharedFiles"))
+                for (const std::string& k : shared)
                     if (Kept(k) && SameText(filePart(k), name)) keep = true;
                 if (keep) continue;
             }
