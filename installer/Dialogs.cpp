@@ -216,7 +216,7 @@ TStrings subfolderNames(const std::string& folder) {
         if (!it->is_directory(ec)) continue;
         std::string win;
         if (!platform::currentSystemRoot().toWindows(it->path().string(), win)) continue;
-        names.push_back(win.substr(win.find_last_of('\\') + 1));
+        names.push_back(ExtractFileName(win));
     }
     return names;
 }
@@ -408,17 +408,20 @@ struct TreeEntry {
     int depth;         // 0 My Computer, 1 drives, 2 their folders ...
 };
 
+// The folder a folder lies in ("C:\a\b" gives "C:\a", "C:\a" gives "C:\");
+// "" for a drive root.
+std::string parentFolder(const std::string& folder) {
+    const size_t at = folder.find_last_of('\\');
+    if (at == std::string::npos || folder.size() <= 3) return std::string();
+    return at == 2 ? folder.substr(0, 3) : folder.substr(0, at);
+}
+
 // The browser's tree: My Computer, the drives, and below them the chain of
 // the selected folder, each level with all its subfolders.
 std::vector<TreeEntry> folderTree(const std::string& selected) {
     std::vector<TreeEntry> entries{{"", 0}};
     std::vector<std::string> chain;  // the selected folder and its ancestors, root first
-    for (std::string p = selected; !p.empty();) {
-        chain.insert(chain.begin(), p);
-        if (p.size() <= 3) break;
-        const size_t at = p.find_last_of('\\');
-        p = at == 2 ? p.substr(0, 3) : p.substr(0, at);
-    }
+    for (std::string p = selected; !p.empty(); p = parentFolder(p)) chain.insert(chain.begin(), p);
     std::vector<std::string> drives;
     for (char d = 'A'; d <= 'Z'; ++d) {
         const std::string root = std::string(1, d) + ":\\";
@@ -463,11 +466,7 @@ public:
         std::string start;
         if (!path.empty() && platform::currentSystemRoot().fullPath(path, start)) {
             // The nearest existing folder of the path.
-            while (!start.empty() && !DirectoryExists(start)) {
-                const size_t at = start.find_last_of('\\');
-                if (at == std::string::npos || start.size() <= 3) start.clear();
-                else start = at == 2 ? start.substr(0, 3) : start.substr(0, at);
-            }
+            while (!start.empty() && !DirectoryExists(start)) start = parentFolder(start);
         }
         select(start);
     }
@@ -509,7 +508,7 @@ private:
             const TreeEntry& e = entries_[i];
             std::string label = e.path.empty() ? std::string("My Computer")
                                 : e.depth == 1 ? e.path.substr(0, 2)
-                                               : e.path.substr(e.path.find_last_of('\\') + 1);
+                                               : ExtractFileName(e.path);
             const int at = dialog_.addItem(kBrowseTree, std::string(static_cast<size_t>(e.depth) * 4, ' ') + label);
             dialog_.setItemData(kBrowseTree, at, static_cast<intptr_t>(i));
             if (e.path.empty() ? path.empty() : SameText(e.path, path)) dialog_.setSelection(kBrowseTree, at);

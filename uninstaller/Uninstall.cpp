@@ -58,21 +58,11 @@ std::string folderPart(const std::string& path) {
     const size_t at = path.rfind('\\');
     return at == std::string::npos ? std::string() : path.substr(0, at);
 }
-std::string filePart(const std::string& path) {
-    const size_t at = path.rfind('\\');
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
 std::string changeExt(const std::string& path, const std::string& ext) {
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('\\');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
     return path.substr(0, dot) + ext;
-}
-
-bool exists(const std::string& name) {
-    struct stat st;
-    const std::string host = HostPath(name);
-    return !host.empty() && ::lstat(host.c_str(), &st) == 0;
 }
 
 // One uninstallation.
@@ -161,7 +151,7 @@ int Uninstaller::RunLogProgram(const std::string& line) const {
     auto field = [&](size_t index) { return StripQuote(FieldAt(fields, index), '\''); };
     const std::string file = StripQuote(field(0), '"');
     const std::string message = StripQuote(field(4), '"');
-    if (file.empty() || !exists(file)) return 0;
+    if (file.empty() || !PathExists(file)) return 0;
     if (!message.empty()) Add(message);
     platform::ShellOpenRequest request;
     request.file = HostPath(file);
@@ -176,7 +166,7 @@ int Uninstaller::RunLogProgram(const std::string& line) const {
 platform::MsgAnswer Uninstaller::AskShared(const std::string& file) const {
     platform::MessageBoxRequest request;
     request.caption = hostText(Text(15));
-    request.text = hostText(Text(16) + "\r\r" + Text(17) + " " + filePart(file) + "\r" + Text(18) + " " +
+    request.text = hostText(Text(16) + "\r\r" + Text(17) + " " + ExtractFileName(file) + "\r" + Text(18) + " " +
                             folderPart(file));
     request.icon = platform::MsgIcon::Question;
     request.buttons = platform::MsgButtons::YesNoAll;
@@ -237,7 +227,7 @@ void Uninstaller::IniEntries() {
         const std::string section = StripQuote(FieldAt(f, 1), '"');
         const std::string name = StripQuote(FieldAt(f, 2), '"');
         // An empty section or key would erase more than the installer added.
-        if (file.empty() || section.empty() || name.empty() || !exists(file)) continue;
+        if (file.empty() || section.empty() || name.empty() || !PathExists(file)) continue;
         try {
             IniClose(file);
             IniDeleteKey(file, section, name);
@@ -273,7 +263,7 @@ void Uninstaller::Registry() {
                 const std::string name = SplitRegPath(path).ValueName;
                 bool keep = false;
                 for (const std::string& k : shared)
-                    if (Kept(k) && SameText(filePart(k), name)) keep = true;
+                    if (Kept(k) && SameText(ExtractFileName(k), name)) keep = true;
                 if (keep) continue;
             }
             if (!path.empty() && path.back() == '\\') {
@@ -435,7 +425,7 @@ TUninstallResult Uninstaller::Run() {
     Registry();
     OleServers();
     Files();
-    if (!DeleteFileForce(logFile) && exists(logFile) && DeleteOnRestart(logFile)) needsRestart_ = true;
+    if (!DeleteFileForce(logFile) && PathExists(logFile) && DeleteOnRestart(logFile)) needsRestart_ = true;
     Folders();
     for (const std::string& line : Lines("RunApp")) RunLogProgram(LineValue(line));
 
