@@ -221,13 +221,6 @@ TStrings subfolderNames(const std::string& folder) {
     return names;
 }
 
-// --- the progress page's target ----------------------------------------------------------
-
-Dialog*& progressPage() {
-    static Dialog* page = nullptr;
-    return page;
-}
-
 // --- one wizard page -----------------------------------------------------------------------
 
 // A page while it is shown: the dialog and its page-specific handling.
@@ -236,10 +229,6 @@ public:
     Page(const std::string& name, const DialogTemplate& t, bool first) : name_(name), dialog_(t) {
         initialise(first);
     }
-    ~Page() {
-        if (progressPage() == &dialog_) progressPage() = nullptr;
-    }
-
     int run() {
         announce(dialog_, name_);
         if (name_ == "DLG_PROGRESS" && DialogState().CopyThread.Resume) DialogState().CopyThread.Resume();
@@ -313,7 +302,6 @@ private:
             });
         } else if (name_ == "DLG_PROGRESS") {
             for (int bar : {107, 109}) dialog_.setProgressRange(bar, 0, 100);
-            progressPage() = &dialog_;
             dialog_.focus(kTitleBand);
             if (state.CopyThread.Poll) dialog_.onTimer(0.05, [this] { pollCopy(); });
         } else if (name_ == "DLG_REBOOT") {
@@ -599,27 +587,6 @@ bool RunSequence() {
 bool RunSequence(const TStrings& Sequence) {
     DialogState().Sequence = Sequence;
     return RunSequence();
-}
-
-void PostProgressAction(const std::string& Text) {
-    platform::postToDialogThread([Text] {
-        if (Dialog* page = progressPage()) page->setText(106, Text);
-    });
-}
-
-void PostProgressBars(int FilePercent, int TotalPercent) {
-    platform::postToDialogThread([FilePercent, TotalPercent] {
-        if (Dialog* page = progressPage()) {
-            page->setProgress(107, FilePercent);
-            page->setProgress(109, TotalPercent);
-        }
-    });
-}
-
-void PostProgressFinished() {
-    platform::postToDialogThread([] {
-        if (Dialog* page = progressPage()) page->end(kPageNext);
-    });
 }
 
 namespace {
