@@ -275,15 +275,14 @@ void Installer::ReadScripts() {
 }
 
 void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
-    auto field = [](const TStrings& f, size_t i) { return StripQuote(FieldAt(f, i), '\''); };
     for (const std::string& group : Section(File, "CopyFiles" + Suffix, true)) {
         const std::string target = LineValue(group);
         for (const std::string& line : Section(File, LineName(group), true)) {
             const std::string source = LineName(line);
             const TStrings f = SplitFields(LineValue(line));
             CopyEntry e;
-            e.Flags = StrToIntDef(field(f, 1), 0);
-            std::string dest = field(f, 0);
+            e.Flags = StrToIntDef(FieldValue(f, 1), 0);
+            std::string dest = FieldValue(f, 0);
             if (dest.empty()) dest = (e.Flags & kFlagFromDisk) ? ExtractFileName(source) : source;
             e.Dest = target + "\\" + dest;
             e.Key = (e.Flags & kFlagFromDisk) ? source : "Data\\" + source;
@@ -298,8 +297,8 @@ void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
             RegEntry e;
             const std::string name = LineName(line);
             e.Path = key + "\\" + (name == "\\" ? std::string() : name);
-            e.Data = field(f, 0);
-            e.Flags = StrToIntDef(field(f, 1), 0);
+            e.Data = FieldValue(f, 0);
+            e.Flags = StrToIntDef(FieldValue(f, 1), 0);
             addReg_.Set(e.Path, e);
         }
     }
@@ -316,7 +315,7 @@ void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
             ShortcutEntry e;
             e.LinkFile = folder + "\\" + LineName(line) + ".lnk";
             e.Fields = SplitFields(LineValue(line));
-            e.Flags = StrToIntDef(field(e.Fields, 6), 0);
+            e.Flags = StrToIntDef(FieldValue(e.Fields, 6), 0);
             shortcuts_.Set(e.LinkFile, e);
         }
     }
@@ -325,11 +324,11 @@ void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
         for (const std::string& line : Section(File, LineName(group), true)) {
             const TStrings f = SplitFields(LineValue(line));
             IniEntry e;
-            e.File = StripQuote(field(target, 0), '"');
-            e.Section = StripQuote(field(target, 1), '"');
+            e.File = StripQuote(FieldValue(target, 0), '"');
+            e.Section = StripQuote(FieldValue(target, 1), '"');
             e.Key = LineName(line);
-            e.Value = field(f, 0);
-            e.Flags = StrToIntDef(field(f, 1), 0);
+            e.Value = FieldValue(f, 0);
+            e.Flags = StrToIntDef(FieldValue(f, 1), 0);
             // An empty key or section would erase a whole section of the user's file.
             if (e.File.empty() || e.Section.empty() || e.Key.empty()) continue;
             addIni_.Set(e.File + "," + e.Section + "," + e.Key, e);
@@ -770,17 +769,16 @@ void Installer::ApplyFonts() {
 }
 
 bool Installer::ApplyShortcuts() {
-    auto field = [](const TStrings& f, size_t i) { return StripQuote(FieldAt(f, i), '\''); };
     for (const ShortcutEntry& e : shortcuts_.Items()) {
         const std::string file = FullPathName(e.LinkFile);
         if ((e.Flags & kFlagSkipExisting) && FileExists(file)) continue;
         TShellLink link;
-        link.Target = StripQuote(field(e.Fields, 0), '"');
-        link.Arguments = field(e.Fields, 1);
-        link.WorkingDir = StripQuote(field(e.Fields, 2), '"');
-        link.IconFile = field(e.Fields, 3);
-        link.IconIndex = StrToIntDef(field(e.Fields, 4), 0);
-        link.HotKey = static_cast<uint16_t>(StrToIntDef(field(e.Fields, 5), 0));
+        link.Target = StripQuote(FieldValue(e.Fields, 0), '"');
+        link.Arguments = FieldValue(e.Fields, 1);
+        link.WorkingDir = StripQuote(FieldValue(e.Fields, 2), '"');
+        link.IconFile = FieldValue(e.Fields, 3);
+        link.IconIndex = StrToIntDef(FieldValue(e.Fields, 4), 0);
+        link.HotKey = static_cast<uint16_t>(StrToIntDef(FieldValue(e.Fields, 5), 0));
         if (!CreateFolders(ExtractFilePath(file), !(e.Flags & kFlagNoLog)) || !SaveShellLink(link, file)) {
             ErrorBox("Error on creating shortcut!");
             return false;
@@ -801,10 +799,7 @@ bool Installer::WriteUninstallSections() {
 }
 
 void Installer::RunApps() {
-    for (const std::string& line : runApps_.Items()) {
-        const std::string wait = StripQuote(FieldAt(SplitFields(line), 5), '\'');
-        RunProgram(line, wait.empty() || IsTrue(wait));
-    }
+    for (const std::string& line : runApps_.Items()) RunProgram(line, ParseProgramLine(line).Wait);
 }
 
 bool Installer::Run() {

@@ -147,17 +147,14 @@ TStrings Uninstaller::Items(const std::string& section) const {
 }
 
 int Uninstaller::RunLogProgram(const std::string& line) const {
-    const TStrings fields = SplitFields(line);
-    auto field = [&](size_t index) { return StripQuote(FieldAt(fields, index), '\''); };
-    const std::string file = StripQuote(field(0), '"');
-    const std::string message = StripQuote(field(4), '"');
-    if (file.empty() || !PathExists(file)) return 0;
-    if (!message.empty()) Add(message);
+    const TProgramLine program = ParseProgramLine(line);
+    if (program.File.empty() || !PathExists(program.File)) return 0;
+    if (!program.Message.empty()) Add(program.Message);
     platform::ShellOpenRequest request;
-    request.file = HostPath(file);
-    request.parameters = field(1);
-    request.directory = field(2).empty() ? std::string() : HostPath(field(2));
-    request.wait = true;
+    request.file = HostPath(program.File);
+    request.parameters = program.Parameters;
+    request.directory = program.Directory.empty() ? std::string() : HostPath(program.Directory);
+    request.wait = true;  // the log's programs are always waited for
     const platform::ShellOpenResult result = platform::shellOpen(request);
     if (!result.started) return -1;
     return result.isProgram ? result.exitCode : 0;
