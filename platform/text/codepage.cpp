@@ -66,6 +66,9 @@ size_t utf16Length(std::string_view s) {
 }  // namespace
 
 std::u16string codePageToUtf16(std::string_view bytes, int codePage) {
+    bool ascii = true;
+    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::u16string(bytes.begin(), bytes.end());
     const std::string le = convert(bytes, codePageName(codePage), "UTF-16LE", "\xFD\xFF", singleByte);
     std::u16string out;
     out.reserve(le.size() / 2);
