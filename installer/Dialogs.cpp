@@ -216,16 +216,9 @@ TStrings subfolderNames(const std::string& folder) {
         if (!it->is_directory(ec)) continue;
         std::string win;
         if (!platform::currentSystemRoot().toWindows(it->path().string(), win)) continue;
-        names.push_back(win.substr(win.find_last_of('\\') + 1));
+        names.push_back(ExtractFileName(win));
     }
     return names;
-}
-
-// --- the progress page's target ----------------------------------------------------------
-
-Dialog*& progressPage() {
-    static Dialog* page = nullptr;
-    return page;
 }
 
 // --- one wizard page -----------------------------------------------------------------------
@@ -236,10 +229,6 @@ public:
     Page(const std::string& name, const DialogTemplate& t, bool first) : name_(name), dialog_(t) {
         initialise(first);
     }
-    ~Page() {
-        if (progressPage() == &dialog_) progressPage() = nullptr;
-    }
-
     int run() {
         announce(dialog_, name_);
         if (name_ == "DLG_PROGRESS" && DialogState().CopyThread.Resume) DialogState().CopyThread.Resume();
@@ -313,7 +302,6 @@ private:
             });
         } else if (name_ == "DLG_PROGRESS") {
             for (int bar : {107, 109}) dialog_.setProgressRange(bar, 0, 100);
-            progressPage() = &dialog_;
             dialog_.focus(kTitleBand);
             if (state.CopyThread.Poll) dialog_.onTimer(0.05, [this] { pollCopy(); });
         } else if (name_ == "DLG_REBOOT") {
@@ -408,17 +396,20 @@ struct TreeEntry {
     int depth;         // 0 My Computer, 1 drives, 2 their folders ...
 };
 
+// The folder a folder lies in ("C:\a\b" gives "C:\a", "C:\a" gives "C:\");
+// "" for a drive root.
+std::string parentFolder(const std::string& folder) {
+    const size_t at = folder.find_last_of('\\');
+    if (at == std::string::npos || folder.size() <= 3) return std::string();
+    return at == 2 ? folder.substr(0, 3) : folder.substr(0, at);
+}
+
 // The browser's tree: My Computer, the drives, and below them the chain of
 // the selected folder, each level with all its subfolders.
 std::vector<TreeEntry> folderTree(const std::string& selected) {
     std::vector<TreeEntry> entries{{"", 0}};
     std::vector<std::string> chain;  // the selected folder and its ancestors, root first
-    for (std::string p = selected; !p.empty();) {
-        chain.insert(chain.begin(), p);
-        if (p.size() <= 3) break;
-        const size_t at = p.find_last_of('\\');
-        p = at == 2 ? p.substr(0, 3) : p.substr(0, at);
-    }
+    for (std::string p = selected; !p.empty(); p = parentFolder(p)) chain.insert(chain.begin(), p);
     std::vector<std::string> drives;
     for (char d = 'A'; d <= 'Z'; ++d) {
         const std::string root = std::string(1, d) + ":\\";
@@ -463,11 +454,7 @@ public:
         std::string start;
         if (!path.empty() && platform::currentSystemRoot().fullPath(path, start)) {
             // The nearest existing folder of the path.
-            while (!start.empty() && !DirectoryExists(start)) {
-                const size_t at = start.find_last_of('\\');
-                if (at == std::string::npos || start.size() <= 3) start.clear();
-                else start = at == 2 ? start.substr(0, 3) : start.substr(0, at);
-            }
+            while (!start.empty() && !DirectoryExists(start)) start = parentFolder(start);
         }
         select(start);
     }
@@ -509,7 +496,7 @@ private:
             const TreeEntry& e = entries_[i];
             std::string label = e.path.empty() ? std::string("My Computer")
                                 : e.depth == 1 ? e.path.substr(0, 2)
-                                               : e.path.substr(e.path.find_last_of('\\') + 1);
+                                               : ExtractFileName(e.path);
             const int at = dialog_.addItem(kBrowseTree, std::string(static_cast<size_t>(e.depth) * 4, ' ') + label);
             dialog_.setItemData(kBrowseTree, at, static_cast<intptr_t>(i));
             if (e.path.empty() ? path.empty() : SameText(e.path, path)) dialog_.setSelection(kBrowseTree, at);
@@ -602,30 +589,9 @@ bool RunSequence(const TStrings& Sequence) {
     return RunSequence();
 }
 
-void PostProgressAction(const std::string& Text) {
-    platform::postToDialogThread([Text] {
-        if (Dialog* page = progressPage()) page->setText(106, Text);
-    });
-}
-
-void PostProgressBars(int FilePercent, int TotalPercent) {
-    platform::postToDialogThread([FilePercent, TotalPercent] {
-        if (Dialog* page = progressPage()) {
-            page->setProgress(107, FilePercent);
-            page->setProgress(109, TotalPercent);
-        }
-    });
-}
-
-void PostProgressFinished() {
-    platform::postToDialogThread([] {
-        if (Dialog* page = progressPage()) page->end(kPageNext);
-    });
-}
-
 namespace {
 
-TVersionConflictAnswer askVersionConflictHere(const std::string& FileName) {
+TConflictAnswer askVersionConflictHere(const std::string& FileName) {
     DialogTemplate t = baseTemplate("DLG_VERSIONCONFLICT", 266, 124);
     t.caption = "File version conflict";
     addStatic(t, 101,
@@ -653,21 +619,21 @@ TVersionConflictAnswer askVersionConflictHere(const std::string& FileName) {
     dialog.onClose([&dialog] { dialog.end(107); });
     announce(dialog, "DLG_VERSIONCONFLICT");
     switch (dialog.runModal(ownerWindow())) {
-        case 108: return TVersionConflictAnswer::YesToAll;
-        case 109: return TVersionConflictAnswer::No;
-        case 110: return TVersionConflictAnswer::NoToAll;
-        default: return TVersionConflictAnswer::Yes;
+        case 108: return TConflictAnswer::YesToAll;
+        case 109: return TConflictAnswer::No;
+        case 110: return TConflictAnswer::NoToAll;
+        default: return TConflictAnswer::Yes;
     }
 }
 
 }  // namespace
 
-TVersionConflictAnswer AskVersionConflict(const std::string& FileName) {
-    if (!platform::dialogDisplayAvailable()) return TVersionConflictAnswer::Yes;
+TConflictAnswer AskVersionConflict(const std::string& FileName) {
+    if (!platform::dialogDisplayAvailable()) return TConflictAnswer::Yes;
     if (onDialogThread()) return askVersionConflictHere(FileName);
     // From the copy thread: the dialog thread asks, the copy thread waits.
-    auto answer = std::make_shared<std::promise<TVersionConflictAnswer>>();
-    std::future<TVersionConflictAnswer> result = answer->get_future();
+    auto answer = std::make_shared<std::promise<TConflictAnswer>>();
+    std::future<TConflictAnswer> result = answer->get_future();
     platform::postToDialogThread([answer, FileName] { answer->set_value(askVersionConflictHere(FileName)); });
     return result.get();
 }

@@ -12,13 +12,14 @@
 // the version-conflict question asked while files are copied, and the
 // message window that shows what a long step is doing.
 //
-// Everything here runs on the thread that shows the dialogs, except the
-// Post... functions and AskVersionConflict, which the copy thread calls.
+// Everything here runs on the thread that shows the dialogs, except
+// AskVersionConflict, which the copy thread calls.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "installer/Pages.h"
 #include "installer_common/nvStrUtils.h"
 
 namespace platform {
@@ -38,14 +39,14 @@ struct TProgressView {
     bool Finished = false; // the copy has ended: the page closes with Next
 };
 
-// What the progress page does with the installation's copy thread. A thread
-// reports either by the Post... functions below or through Poll, which the
-// page calls every 50 ms on the dialog thread while it is open.
+// What the progress page does with the installation's copy thread. The thread
+// only keeps its state; the page asks for it through Poll every 50 ms on the
+// dialog thread while it is open.
 struct TCopyThreadControl {
     std::function<void()> Resume;   // starts the thread, or lets it go on after Suspend
     std::function<void()> Suspend;  // holds it while the page asks whether to cancel
     std::function<void()> Cancel;   // sets the cancel flag the thread checks
-    std::function<void(TProgressView& view)> Poll;  // fills in the copy's state (optional)
+    std::function<void(TProgressView& view)> Poll;  // fills in the copy's state
 };
 
 // The state the pages share with the set-up flow.
@@ -77,22 +78,12 @@ bool RunSequence(const TStrings& Sequence);
 // A page dialog (DLG_WELCOME ...) with its controls, or false for an unknown name.
 bool PageExists(const std::string& Name);
 
-// --- the progress page, from the copy thread ------------------------------------
-
-// The text of control 106 ("Copying x.dll..."). Safe from any thread.
-void PostProgressAction(const std::string& Text);
-// Both bars, in percent. Safe from any thread.
-void PostProgressBars(int FilePercent, int TotalPercent);
-// Ends the progress page with Next (the copy thread's last act). Safe from any thread.
-void PostProgressFinished();
-
 // --- other dialogs ---------------------------------------------------------------
 
-enum class TVersionConflictAnswer { Yes, YesToAll, No, NoToAll };
 // DLG_VERSIONCONFLICT for a destination file: keep the existing file (Yes,
 // Yes to all) or replace it (No, No to all). Callable from the copy thread,
 // which waits for the answer.
-TVersionConflictAnswer AskVersionConflict(const std::string& FileName);
+TConflictAnswer AskVersionConflict(const std::string& FileName);
 
 // The folder browser: Path is preselected and receives the chosen folder
 // (without a trailing '\', a drive root keeps it). With AllowCreate a

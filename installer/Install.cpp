@@ -151,31 +151,10 @@ struct UninstallSection {
 
 bool hasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-std::string folderPart(const std::string& path) {
-    const size_t at = path.rfind('\\');
-    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-std::string filePart(const std::string& path) {
-    const size_t at = path.rfind('\\');
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-bool hostStat(const std::string& name, struct stat& st) {
-    const std::string host = HostPath(name);
-    return !host.empty() && ::stat(host.c_str(), &st) == 0;
-}
-bool fileExists(const std::string& name) {
-    struct stat st;
-    return hostStat(name, st) && S_ISREG(st.st_mode);
-}
-bool pathExists(const std::string& name) {
-    struct stat st;
-    const std::string host = HostPath(name);
-    return !host.empty() && ::lstat(host.c_str(), &st) == 0;
-}
 int64_t fileTime(const std::string& name) {
+    const std::string host = HostPath(name);
     struct stat st;
-    return hostStat(name, st) ? static_cast<int64_t>(st.st_mtime) : 0;
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
 }
 
 // The installer's state during one installation.
@@ -273,7 +252,6 @@ TStrings Installer::Section(const std::string& File, const std::string& Name, bo
 
 void Installer::ReadScripts() {
     const TCommonState& c = CommonState();
-    const platform::SystemRoot& root = platform::currentSystemRoot();
     const TStrings names = SplitTrimmed(IniReadString(c.ConfigFile, "Config", "InsFiles", ""), ',');
     // Scripts keep their quotes for the field parser.
     IniSetKeepQuotes(true);
@@ -283,18 +261,10 @@ void Installer::ReadScripts() {
         const size_t dot = base.rfind('.');
         if (dot != std::string::npos && base.find('\\', dot) == std::string::npos) base.resize(dot);
         std::vector<std::string> files = {base + ".ins"};
-        if (root.isNT()) {
-            files.push_back(base + "nt");
-            if (root.version().major == 4) files.push_back(base + "nt4");
-            if (root.version().major == 5) files.push_back(base + "2k");
-        } else {
-            files.push_back(base + "9x");
-            const bool is98 = root.version().major > 4 || root.version().minor >= 10;
-            files.push_back(base + (is98 ? "98" : "95"));
-        }
+        for (const std::string& token : SystemTokens()) files.push_back(base + token);
         for (const std::string& file : files) {
             const std::string path = c.PresetupFolder + file;
-            if (!fileExists(path)) continue;
+            if (!FileExists(path)) continue;
             IniClose(path);
             ReadScript(path, "");
             ReadScript(path, "." + c.LangStr);
@@ -305,16 +275,15 @@ void Installer::ReadScripts() {
 }
 
 void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
-    auto field = [](const TStrings& f, size_t i) { return StripQuote(FieldAt(f, i), '\''); };
     for (const std::string& group : Section(File, "CopyFiles" + Suffix, true)) {
         const std::string target = LineValue(group);
         for (const std::string& line : Section(File, LineName(group), true)) {
             const std::string source = LineName(line);
             const TStrings f = SplitFields(LineValue(line));
             CopyEntry e;
-            e.Flags = StrToIntDef(field(f, 1), 0);
-            std::string dest = field(f, 0);
-            if (dest.empty()) dest = (e.Flags & kFlagFromDisk) ? filePart(source) : source;
+            e.Flags = StrToIntDef(FieldValue(f, 1), 0);
+            std::string dest = FieldValue(f, 0);
+            if (dest.empty()) dest = (e.Flags & kFlagFromDisk) ? ExtractFileName(source) : source;
             e.Dest = target + "\\" + dest;
             e.Key = (e.Flags & kFlagFromDisk) ? source : "Data\\" + source;
             e.Pattern = hasWildcard(e.Key);
@@ -328,8 +297,8 @@ void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
             RegEntry e;
             const std::string name = LineName(line);
             e.Path = key + "\\" + (name == "\\" ? std::string() : name);
-            e.Data = field(f, 0);
-            e.Flags = StrToIntDef(field(f, 1), 0);
+            e.Data = FieldValue(f, 0);
+            e.Flags = StrToIntDef(FieldValue(f, 1), 0);
             addReg_.Set(e.Path, e);
         }
     }
@@ -346,7 +315,7 @@ void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
             ShortcutEntry e;
             e.LinkFile = folder + "\\" + LineName(line) + ".lnk";
             e.Fields = SplitFields(LineValue(line));
-            e.Flags = StrToIntDef(field(e.Fields, 6), 0);
+            e.Flags = StrToIntDef(FieldValue(e.Fields, 6), 0);
             shortcuts_.Set(e.LinkFile, e);
         }
     }
@@ -355,11 +324,11 @@ void Installer::ReadScript(const std::string& File, const std::string& Suffix) {
         for (const std::string& line : Section(File, LineName(group), true)) {
             const TStrings f = SplitFields(LineValue(line));
             IniEntry e;
-            e.File = StripQuote(field(target, 0), '"');
-            e.Section = StripQuote(field(target, 1), '"');
+            e.File = StripQuote(FieldValue(target, 0), '"');
+            e.Section = StripQuote(FieldValue(target, 1), '"');
             e.Key = LineName(line);
-            e.Value = field(f, 0);
-            e.Flags = StrToIntDef(field(f, 1), 0);
+            e.Value = FieldValue(f, 0);
+            e.Flags = StrToIntDef(FieldValue(f, 1), 0);
             // An empty key or section would erase a whole section of the user's file.
             if (e.File.empty() || e.Section.empty() || e.Key.empty()) continue;
             addIni_.Set(e.File + "," + e.Section + "," + e.Key, e);
@@ -438,8 +407,8 @@ bool Installer::ChunkDone(uint64_t Bytes) {
 }
 
 void Installer::ExpandDiskPattern(const std::string& Pattern, std::vector<std::string>& Files) {
-    const std::string folder = folderPart(Pattern);
-    const std::string mask = filePart(Pattern);
+    const std::string folder = ExtractFilePath(Pattern);
+    const std::string mask = ExtractFileName(Pattern);
     std::vector<std::string> subfolders;
     const std::string host = HostPath(folder.empty() ? "." : folder);
     DIR* dir = ::opendir(host.c_str());
@@ -463,7 +432,7 @@ void Installer::ForEachDiskFile(const std::function<bool(const std::string&)>& F
     for (const CopyEntry& e : diskList_.Entries()) {
         std::vector<std::string> files;
         if (e.Pattern) ExpandDiskPattern(e.Key, files);
-        else if (fileExists(e.Key)) files.push_back(e.Key);
+        else if (FileExists(e.Key)) files.push_back(e.Key);
         for (const std::string& f : files)
             if (!Fn(f)) return;
     }
@@ -495,13 +464,13 @@ bool Installer::CopyThread() {
 
 bool Installer::CopyOne(const std::string& Name, bool FromDisk, const std::string& Dest, bool& UsedTemp,
                         std::string& Written) {
-    const std::string folder = ExcludeTrailingBackslash(folderPart(Dest));
+    const std::string folder = ExcludeTrailingBackslash(ExtractFilePath(Dest));
     UsedTemp = false;
     // A file in use cannot be replaced now: it is written under a temporary
     // name and moved into place at the next restart. Any other existing file
     // is replaced by renaming a complete new copy over it, so a failed or
     // cancelled copy leaves the old file and no partial one.
-    const bool inUse = pathExists(Dest) && FileInUse(Dest);
+    const bool inUse = PathExists(Dest) && FileInUse(Dest);
     Written = MakeTempFileName(folder, "Narvi");
     if (Written.empty()) return false;
     bool ok;
@@ -563,7 +532,7 @@ bool Installer::ProcessFile(const std::string& Name, bool FromDisk) {
     bool skip = entry == nullptr;
     if (entry != nullptr && !FromDisk && !IsSafeEntryName(Name)) {
         // A name that would leave its folder is never extracted.
-        progress_.SetAction(ReplaceFirstS(extractFormat_, filePart(Name)));
+        progress_.SetAction(ReplaceFirstS(extractFormat_, ExtractFileName(Name)));
         const std::string text = ReplaceFirstS(copyError_, Name);
         RunOnUiThread([&] { ErrorBoxCaption("Error", text); });
         return false;
@@ -571,13 +540,13 @@ bool Installer::ProcessFile(const std::string& Name, bool FromDisk) {
     if (entry != nullptr) {
         flags = entry->Flags;
         if (entry->Pattern) {
-            const std::string keyFolder = folderPart(entry->Key);
-            dest = folderPart(entry->Dest) + (FromDisk ? Name : fullName).substr(keyFolder.size());
+            const std::string keyFolder = ExtractFilePath(entry->Key);
+            dest = ExtractFilePath(entry->Dest) + (FromDisk ? Name : fullName).substr(keyFolder.size());
         } else {
             dest = entry->Dest;
         }
         dest = FullPathName(dest);
-        if ((flags & kFlagSkipExisting) && pathExists(dest)) {
+        if ((flags & kFlagSkipExisting) && PathExists(dest)) {
             skip = true;
         } else if (FromDisk && SameText(FullPathName(Name), dest)) {
             skip = true;  // a source that is its own destination
@@ -602,8 +571,8 @@ bool Installer::ProcessFile(const std::string& Name, bool FromDisk) {
                 if (!(flags & kFlagKeepNewer)) {
                     TConflictAnswer answer = lastAnswer_;
                     if (answer != TConflictAnswer::YesToAll && answer != TConflictAnswer::NoToAll) {
-                        const std::string file = filePart(dest);
-                        const std::string folder = ExcludeTrailingBackslash(folderPart(dest));
+                        const std::string file = ExtractFileName(dest);
+                        const std::string folder = ExcludeTrailingBackslash(ExtractFilePath(dest));
                         RunOnUiThread([&] { answer = setup_.Pages->AskVersionConflict(file, folder); });
                         lastAnswer_ = answer;
                     }
@@ -615,7 +584,7 @@ bool Installer::ProcessFile(const std::string& Name, bool FromDisk) {
         }
     }
 
-    const std::string shown = skip && entry == nullptr ? filePart(Name) : filePart(dest);
+    const std::string shown = skip && entry == nullptr ? ExtractFileName(Name) : ExtractFileName(dest);
     const std::string action = ReplaceFirstS(skip ? skipFormat_ : FromDisk ? copyFormat_ : extractFormat_, shown);
     progress_.SetAction(action);
     RunLogLine(action);
@@ -626,8 +595,8 @@ bool Installer::ProcessFile(const std::string& Name, bool FromDisk) {
         progress_.AllDone += total;
         if (!WaitWhilePaused()) return false;  // a skip under a cancel fails at once
     } else {
-        if (!(flags & kFlagNoLog)) CreateFolders(folderPart(dest), true);
-        else ForceDirectories(folderPart(dest));
+        if (!(flags & kFlagNoLog)) CreateFolders(ExtractFilePath(dest), true);
+        else ForceDirectories(ExtractFilePath(dest));
         bool usedTemp = false;
         std::string written;
         const bool ok = CopyOne(Name, FromDisk, dest, usedTemp, written);
@@ -660,7 +629,7 @@ bool Installer::ProcessFile(const std::string& Name, bool FromDisk) {
 bool Installer::InstallUninstaller() {
     const TCommonState& c = CommonState();
     const std::string source = c.PresetupFolder + "UnNarvi.exe";
-    if (!fileExists(source)) return true;
+    if (!FileExists(source)) return true;
     const std::string windows = platform::currentSystemRoot().windowsDir();
     std::string target = windows + "\\UnNarvi.exe";
     if (SourceIsNewer(source, target)) {
@@ -769,7 +738,7 @@ bool Installer::ApplyIni() {
         for (const IniEntry& e : addIni_.Items()) IniClose(e.File);  // reopened preserving
         for (const IniEntry& e : addIni_.Items()) {
             const bool existed = IniReadString(e.File, e.Section, e.Key, absent) != absent;
-            const bool fileWasThere = fileExists(e.File);
+            const bool fileWasThere = FileExists(e.File);
             if (!(existed && (e.Flags & kFlagSkipExisting))) IniWriteString(e.File, e.Section, e.Key, e.Value);
             if (!existed && !(e.Flags & kFlagNoLog)) {
                 if (!fileWasThere) Log("CopyFiles", FullPathName(e.File));
@@ -790,8 +759,8 @@ bool Installer::ApplyIni() {
 void Installer::ApplyFonts() {
     const platform::SystemRoot& root = platform::currentSystemRoot();
     for (const std::string& font : fonts_) {
-        if (!SameText(ExcludeTrailingBackslash(folderPart(font)), root.fontsDir()) || !root.isNT()) {
-            const std::string path = std::string(kFontsKey) + "\\" + RegQuoteValueName(filePart(font));
+        if (!SameText(ExcludeTrailingBackslash(ExtractFilePath(font)), root.fontsDir()) || !root.isNT()) {
+            const std::string path = std::string(kFontsKey) + "\\" + RegQuoteValueName(ExtractFileName(font));
             RegWriteString(path, font);
             Log("AddReg", path);
         }
@@ -800,18 +769,17 @@ void Installer::ApplyFonts() {
 }
 
 bool Installer::ApplyShortcuts() {
-    auto field = [](const TStrings& f, size_t i) { return StripQuote(FieldAt(f, i), '\''); };
     for (const ShortcutEntry& e : shortcuts_.Items()) {
         const std::string file = FullPathName(e.LinkFile);
-        if ((e.Flags & kFlagSkipExisting) && fileExists(file)) continue;
+        if ((e.Flags & kFlagSkipExisting) && FileExists(file)) continue;
         TShellLink link;
-        link.Target = StripQuote(field(e.Fields, 0), '"');
-        link.Arguments = field(e.Fields, 1);
-        link.WorkingDir = StripQuote(field(e.Fields, 2), '"');
-        link.IconFile = field(e.Fields, 3);
-        link.IconIndex = StrToIntDef(field(e.Fields, 4), 0);
-        link.HotKey = static_cast<uint16_t>(StrToIntDef(field(e.Fields, 5), 0));
-        if (!CreateFolders(folderPart(file), !(e.Flags & kFlagNoLog)) || !SaveShellLink(link, file)) {
+        link.Target = StripQuote(FieldValue(e.Fields, 0), '"');
+        link.Arguments = FieldValue(e.Fields, 1);
+        link.WorkingDir = StripQuote(FieldValue(e.Fields, 2), '"');
+        link.IconFile = FieldValue(e.Fields, 3);
+        link.IconIndex = StrToIntDef(FieldValue(e.Fields, 4), 0);
+        link.HotKey = static_cast<uint16_t>(StrToIntDef(FieldValue(e.Fields, 5), 0));
+        if (!CreateFolders(ExtractFilePath(file), !(e.Flags & kFlagNoLog)) || !SaveShellLink(link, file)) {
             ErrorBox("Error on creating shortcut!");
             return false;
         }
@@ -831,10 +799,7 @@ bool Installer::WriteUninstallSections() {
 }
 
 void Installer::RunApps() {
-    for (const std::string& line : runApps_.Items()) {
-        const std::string wait = StripQuote(FieldAt(SplitFields(line), 5), '\'');
-        RunProgram(line, wait.empty() || IsTrue(wait));
-    }
+    for (const std::string& line : runApps_.Items()) RunProgram(line, ParseProgramLine(line).Wait);
 }
 
 bool Installer::Run() {
@@ -958,6 +923,19 @@ bool Install() {
     return installer.Run();
 }
 
+TStrings SystemTokens() {
+    const platform::SystemRoot& root = platform::currentSystemRoot();
+    const platform::WinVersion& v = root.version();
+    if (root.isNT()) {
+        TStrings tokens = {"nt"};
+        if (v.major == 4) tokens.push_back("nt4");
+        if (v.major == 5) tokens.push_back("2k");
+        return tokens;
+    }
+    const bool is98 = v.major > 4 || v.minor >= 10;
+    return {"9x", is98 ? "98" : "95"};
+}
+
 bool WildcardMatch(const std::string& Pattern, const std::string& Text) {
     size_t p = 0, t = 0, starP = std::string::npos, starT = 0;
     while (t < Text.size()) {
@@ -983,14 +961,14 @@ bool WildcardMatch(const std::string& Pattern, const std::string& Text) {
 bool CopyKeyMatches(const std::string& Key, const std::string& Name) {
     if (SameText(Key, Name)) return true;
     if (!hasWildcard(Key)) return false;
-    const std::string keyFolder = folderPart(Key);
-    const std::string nameFolder = folderPart(Name);
+    const std::string keyFolder = ExtractFilePath(Key);
+    const std::string nameFolder = ExtractFilePath(Name);
     // Whole leading folders: the key's folder ends with '\' (or is empty).
     if (keyFolder.size() > nameFolder.size() || !SameText(keyFolder, nameFolder.substr(0, keyFolder.size())))
         return false;
-    std::string file = filePart(Name);
+    std::string file = ExtractFileName(Name);
     if (file.find('.') == std::string::npos) file += '.';
-    return WildcardMatch(filePart(Key), file);
+    return WildcardMatch(ExtractFileName(Key), file);
 }
 
 bool FileVersion(const std::string& Name, uint32_t& MostSignificant, uint32_t& LeastSignificant) {
@@ -1047,21 +1025,21 @@ bool compareVersions(const std::string& VersionText, const std::string& Dest, in
 }  // namespace
 
 bool ExistingIsNewer(const std::string& VersionText, const std::string& Dest, int64_t SourceTime) {
-    if (!fileExists(Dest)) return false;
+    if (!FileExists(Dest)) return false;
     int order;
     if (compareVersions(VersionText, Dest, order)) return order < 0;
     return fileTime(Dest) > SourceTime;
 }
 
 bool SameVersion(const std::string& VersionText, const std::string& Dest, int64_t SourceTime) {
-    if (!fileExists(Dest)) return false;
+    if (!FileExists(Dest)) return false;
     int order;
     if (compareVersions(VersionText, Dest, order)) return order == 0;
     return fileTime(Dest) == SourceTime;
 }
 
 bool SourceIsNewer(const std::string& Source, const std::string& Dest) {
-    if (!fileExists(Dest)) return true;
+    if (!FileExists(Dest)) return true;
     uint32_t sms, sls, dms, dls;
     if (FileVersion(Source, sms, sls) && FileVersion(Dest, dms, dls))
         return !(dms > sms || (dms == sms && dls >= sls));

@@ -13,6 +13,11 @@
 // (SetupState().CancelledCopying tells the latter).
 bool Install();
 
+// The names of the running system in install-script file names and in
+// [Config] SupportedOS: "nt", then "nt4" or "2k" for versions 4 and 5, on the
+// NT family; "9x", then "95" or "98", otherwise.
+TStrings SystemTokens();
+
 // '*' matches any run of characters, '?' one; letter case is ignored.
 bool WildcardMatch(const std::string& Pattern, const std::string& Text);
 // A copy-list key matches a file name: equal without regard to case, or a

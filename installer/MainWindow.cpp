@@ -70,7 +70,6 @@ TDisplaySettings ReadDisplaySettings(const std::string& ConfigFile, const std::s
     };
     d.ShowMainWindow = flag("ShowMainWindow", false);
     d.ShowMainTitle = flag("ShowMainTitle", true);
-    d.ShowFinalDialog = flag("ShowFinalDialog", true);
     d.MainTitleFont = ParseFontLook(text("MainTitleFont", "Times New Roman,30,$FF0000,B"));
     d.MainTitleShadow = flag("MainTitleShadow", false);
     d.MainTitleShadowColor = ParseColor(text("MainTitleShadowColor", "$C0C0C0"), 0xC0C0C0);

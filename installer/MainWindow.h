@@ -35,7 +35,6 @@ struct TStaticBitmap {
 struct TDisplaySettings {
     bool ShowMainWindow = false;                // show the full-screen backdrop
     bool ShowMainTitle = true;                  // draw the program name on it
-    bool ShowFinalDialog = true;                // DLG_FINISH / DLG_NOTFINISH at the end
     TFontLook MainTitleFont;                    // the program name's font
     bool MainTitleShadow = false;               // shadow under the program name
     uint32_t MainTitleShadowColor = 0xC0C0C0;   // its colour

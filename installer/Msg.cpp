@@ -116,19 +116,16 @@ void HideMessageWindow() {
 }
 
 int RunProgram(const std::string& Line, bool Wait) {
-    const TStrings fields = SplitFields(Line);
-    auto field = [&](size_t index) { return StripQuote(FieldAt(fields, index), '\''); };
-    const std::string file = StripQuote(field(0), '"');
-    const std::string message = StripQuote(field(4), '"');
+    const TProgramLine program = ParseProgramLine(Line);
+    const std::string& message = program.Message;
     platform::ShellOpenRequest request;
-    request.file = HostPath(file);
-    request.parameters = field(1);
-    request.directory = field(2).empty() ? std::string() : HostPath(field(2));
-    const int32_t show = StrToIntDef(field(3), 1);
-    request.show = show == 0   ? platform::ShowCommand::Hidden
-                   : show == 2 ? platform::ShowCommand::Maximised
-                   : show == 3 ? platform::ShowCommand::Minimised
-                               : platform::ShowCommand::Normal;
+    request.file = HostPath(program.File);
+    request.parameters = program.Parameters;
+    request.directory = program.Directory.empty() ? std::string() : HostPath(program.Directory);
+    request.show = program.Show == 0   ? platform::ShowCommand::Hidden
+                   : program.Show == 2 ? platform::ShowCommand::Maximised
+                   : program.Show == 3 ? platform::ShowCommand::Minimised
+                                       : platform::ShowCommand::Normal;
     request.wait = Wait;
     if (!message.empty()) ShowMessageWindow(message);
     const platform::ShellOpenResult result = platform::shellOpen(request);

@@ -1,9 +1,7 @@
 #include "installer/PageRules.h"
 
-#include <sys/stat.h>
-
 #include "installer/Common.h"
-#include "installer_common/nvUtils.h"
+#include "installer_common/nvFileUtils.h"
 
 namespace {
 
@@ -26,8 +24,16 @@ void PagePosition(int ModeX, int ModeY, int AreaW, int AreaH, int W, int H, int&
 std::string PageTextFile(const std::string& Base) {
     const TCommonState& c = CommonState();
     const std::string own = c.PresetupFolder + Base + "." + c.LangStr;
-    struct stat st;
-    const std::string host = HostPath(own);
-    if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return own;
+    if (FileExists(own)) return own;
     return c.PresetupFolder + Base + ".txt";
+}
+
+std::string TakeScriptedAction(TStrings& Entries, const std::string& Page) {
+    for (auto it = Entries.begin(); it != Entries.end(); ++it) {
+        if (!LineNameIs(*it, Page)) continue;
+        const std::string action = Trim(LineValue(*it));
+        Entries.erase(it);
+        return action;
+    }
+    return std::string();
 }

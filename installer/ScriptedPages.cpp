@@ -40,16 +40,6 @@ TScriptedPageDriver::TScriptedPageDriver() {
     MessageWindow().Hide = [] {};
 }
 
-std::string TScriptedPageDriver::NextAction(const std::string& Page) {
-    for (auto it = script_.begin(); it != script_.end(); ++it)
-        if (SameText(LineName(*it), Page)) {
-            const std::string action = AnsiUpperCase(Trim(LineValue(*it)));
-            script_.erase(it);
-            return action;
-        }
-    return std::string();
-}
-
 bool TScriptedPageDriver::ConfirmCancel(const std::string& Question) {
     if (!SetupState().ConfirmCancel) return true;
     return QuestionBox(Question);
@@ -76,7 +66,7 @@ bool TScriptedPageDriver::RunSequence(const TStrings& Sequence) {
         const std::string& page = Sequence[index];
         // A script that keeps going back can never loop for ever.
         if (++visits > 1000) return false;
-        std::string action = NextAction(page);
+        std::string action = AnsiUpperCase(TakeScriptedAction(script_, page));
         if (TakeCancelRequest()) action = "CANCEL";
         RunLogLine("page " + page + (action.empty() ? std::string() : " " + action));
         if (SameText(page, "DLG_README") || SameText(page, "DLG_LICENSE"))

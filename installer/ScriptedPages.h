@@ -25,8 +25,6 @@ public:
     bool Cancelled() const { return cancelled_; }
 
 private:
-    // The scripted result of the next visit of Page ("" = the default, Next).
-    std::string NextAction(const std::string& Page);
     // The Cancel confirmation (message 1); true when the page ends with Cancel.
     bool ConfirmCancel(const std::string& Question);
     // Page-specific work when a page is left with Back or Next.

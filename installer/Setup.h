@@ -1,5 +1,5 @@
 // The set-up's own state beyond variables and languages: what the
-// configuration says about the flow and the display, what the installation
+// configuration says about the flow, what the installation
 // decided, and the page driver that stands for the user.
 #pragma once
 
@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/FontDesc.h"
 #include "installer_common/nvStrUtils.h"
 
 class TPageDriver;
@@ -29,22 +28,7 @@ struct TSetupState {
     bool Installed = false;               // Install() succeeded
     bool CancelledCopying = false;        // the copy was cancelled by the user
     bool ConfirmCancel = true;            // Cancel on a page asks first (off for the final page)
-    bool ShowMainWindow = false;          // [Display] ShowMainWindow
-    bool ShowMainTitle = true;            // [Display] ShowMainTitle
     bool ShowFinalDialog = true;          // [Display] ShowFinalDialog
-    bool MainTitleShadow = false;         // [Display] MainTitleShadow
-    uint32_t MainTitleShadowColor = 0xC0C0C0;    // [Display] MainTitleShadowColor
-    bool DialogTitleShadow = true;               // [Display] DialogTitleShadow
-    uint32_t DialogTitleShadowColor = 0xC0C0C0;  // [Display] DialogTitleShadowColor
-    uint32_t GradientTopColor = 0;               // [Display] GradientTopColor
-    uint32_t GradientBottomColor = 0xFF8000;     // [Display] GradientBottomColor
-    TFontDesc MainTitleFont;    // [Display] MainTitleFont
-    TFontDesc DialogFont;       // [Display] DialogFont
-    TFontDesc DialogTitleFont;  // [Display] DialogTitleFont
-    int DialogPosX = 1;         // horizontal placement mode of pages
-    int DialogPosY = 1;         // vertical placement mode of pages
-    std::string BackgroundBitmap;  // bitmap file of the main window (pre-set-up folder)
-    TStrings StaticBitmaps;        // [StaticBitmap] values, files found in the pre-set-up folder
     TStrings DialogSequence;       // pages of the sequence run next
     TStrings LanguageList;         // "CODE=Name" of the offered languages
     TPageDriver* Pages = nullptr;  // the user's side of the pages and questions

@@ -116,29 +116,7 @@ void ReadConfiguration() {
         IniReadBool(f, "Config", "Uninstall", false) && FileSize(c.PresetupFolder + "UnNarvi.exe") >= 0;
     s.CheckAdminRights = IniReadBool(f, "Config", "CheckAdminRights", false);
     s.NeedReboot = IniReadBool(f, "Config", "NeedReboot", false);
-    s.ShowMainWindow = IniReadBool(f, "Display", "ShowMainWindow", false);
-    s.ShowMainTitle = IniReadBool(f, "Display", "ShowMainTitle", true);
     s.ShowFinalDialog = IniReadBool(f, "Display", "ShowFinalDialog", true);
-    s.MainTitleShadow = IniReadBool(f, "Display", "MainTitleShadow", false);
-    s.MainTitleShadowColor = static_cast<uint32_t>(IniReadInteger(f, "Display", "MainTitleShadowColor", 0xC0C0C0));
-    s.DialogTitleShadow = IniReadBool(f, "Display", "DialogTitleShadow", true);
-    s.DialogTitleShadowColor =
-        static_cast<uint32_t>(IniReadInteger(f, "Display", "DialogTitleShadowColor", 0xC0C0C0));
-    s.GradientTopColor = static_cast<uint32_t>(IniReadInteger(f, "Display", "GradientTopColor", 0));
-    s.GradientBottomColor = static_cast<uint32_t>(IniReadInteger(f, "Display", "GradientBottomColor", 0xFF8000));
-    s.MainTitleFont = ParseFontDesc(IniReadString(f, "Display", "MainTitleFont", "Times New Roman,30,$FF0000,B"));
-    s.DialogFont = ParseFontDesc(IniReadString(f, "Display", "DialogFont", "MS Sans Serif,8"));
-    s.DialogTitleFont =
-        ParseFontDesc(IniReadString(f, "Display", "DialogTitleFont", "Times New Roman,20,$FF5C5C,B"));
-    const TStrings position = SplitTrimmed(IniReadString(f, "Display", "DialogPosition", "1,1"), ',');
-    s.DialogPosX = StrToIntDef(FieldAt(position, 0), 1);
-    s.DialogPosY = StrToIntDef(FieldAt(position, 1), 1);
-    const std::string background = IniReadString(f, "Display", "BackgroundBitmap", "");
-    s.BackgroundBitmap = background.empty() ? std::string() : c.PresetupFolder + background;
-    TStrings bitmaps;
-    IniReadSectionValues(f, "StaticBitmap", bitmaps);
-    s.StaticBitmaps.clear();
-    for (const std::string& line : bitmaps) s.StaticBitmaps.push_back(LineValue(line));
 }
 
 bool SystemSupported(const std::string& SupportedOS) {
@@ -146,17 +124,10 @@ bool SystemSupported(const std::string& SupportedOS) {
     bool any = false;
     for (const std::string& t : tokens) any = any || !t.empty();
     if (!any) return true;
-    const platform::SystemRoot& root = platform::currentSystemRoot();
-    const platform::WinVersion& v = root.version();
-    for (const std::string& t : tokens) {
-        if (root.isNT()) {
-            if (SameText(t, "nt") || (SameText(t, "nt4") && v.major == 4) || (SameText(t, "2k") && v.major == 5))
-                return true;
-        } else {
-            const bool is98 = v.major > 4 || v.minor >= 10;
-            if (SameText(t, "9x") || (SameText(t, "95") && !is98) || (SameText(t, "98") && is98)) return true;
-        }
-    }
+    const TStrings system = SystemTokens();
+    for (const std::string& t : tokens)
+        for (const std::string& name : system)
+            if (SameText(t, name)) return true;
     return false;
 }
 

@@ -15,7 +15,8 @@ int Main(TPageDriver& Pages);
 // temporary folder with DLG_PRESETUP's progress; false after its error box.
 bool PresetupExtract(TPageDriver& Pages);
 
-// Reads [Config] and [Display] of the configuration file into the set-up state.
+// Reads [Config] and the flow's one [Display] key (ShowFinalDialog) into the
+// set-up state; the look of the windows is the wizard's (ReadDisplaySettings).
 void ReadConfiguration();
 
 // Whether the machine is one of SupportedOS's tokens (empty: every system).

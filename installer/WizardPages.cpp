@@ -53,7 +53,7 @@ void TWizardPageDriver::EnsureMainWindow() {
     CommonState().OnProgramNameChanged = [](const std::string& name) {
         if (TMainWindow* main = MainWindow()) main->SetCaption(name);
     };
-    if (SetupState().ShowMainWindow) MainWindow()->ShowMaximized();
+    if (DisplaySettings().ShowMainWindow) MainWindow()->ShowMaximized();
 }
 
 bool TWizardPageDriver::RunSequence(const TStrings& Sequence) {
@@ -98,12 +98,7 @@ void TWizardPageDriver::RunProgressPage(TCopyJob& Job) {
 }
 
 TConflictAnswer TWizardPageDriver::AskVersionConflict(const std::string& FileName, const std::string& Folder) {
-    switch (::AskVersionConflict(IncludeTrailingBackslash(Folder) + FileName)) {
-        case TVersionConflictAnswer::YesToAll: return TConflictAnswer::YesToAll;
-        case TVersionConflictAnswer::No: return TConflictAnswer::No;
-        case TVersionConflictAnswer::NoToAll: return TConflictAnswer::NoToAll;
-        default: return TConflictAnswer::Yes;
-    }
+    return ::AskVersionConflict(IncludeTrailingBackslash(Folder) + FileName);
 }
 
 void TWizardPageDriver::PresetupShow() {

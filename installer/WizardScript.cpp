@@ -11,6 +11,7 @@
 
 #include "installer/Common.h"
 #include "installer/Dialogs.h"
+#include "installer/PageRules.h"
 #include "installer_common/nvStrUtils.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/dialog_driver.h"
@@ -29,18 +30,6 @@ struct TScript {
 TScript& script() {
     static TScript s;
     return s;
-}
-
-// The scripted action of the next visit of Page ("" = its default button).
-std::string takeAction(const std::string& Page) {
-    TStrings& entries = script().Entries;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (!LineNameIs(*it, Page)) continue;
-        std::string action = LineValue(*it);
-        entries.erase(it);
-        return action;
-    }
-    return "";
 }
 
 // One page waiting to be on the screen. The tracker notices when the page is
@@ -112,7 +101,7 @@ bool InstallWizardScript() {
     DialogState().OnDialogShown = [](platform::Dialog& Page, const std::string& Name) {
         if (!isPage(Name)) return;
         const int number = ++script().Shown;
-        auto* pending = new TPendingPage(Page, Name, takeAction(Name), number);
+        auto* pending = new TPendingPage(Page, Name, TakeScriptedAction(script().Entries, Name), number);
         // The copy starts with the progress page and is held at once (before
         // its first file, or at its next progress step) until the page is
         // pictured: a short copy cannot end the page before it is on the screen.

@@ -413,29 +413,12 @@ private:
     int synthesise_ = 0;
 };
 
-// Code points of a UTF-8 text; a malformed byte becomes U+FFFD.
-std::vector<uint32_t> codePoints(const std::string& utf8) {
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= utf8.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        uint32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-}
-
 // The lines of a text in the font's code page, as code points.
 std::vector<std::vector<uint32_t>> textLines(const std::string& text, const TFontLook& font) {
     std::vector<std::vector<uint32_t>> lines(1);
-    for (uint32_t cp : codePoints(platform::codePageToUtf8(text, CharsetCodePage(font.Charset)))) {
+    // Every character of a code page lies in the Basic Multilingual Plane: each
+    // UTF-16 unit is a code point (an undefined byte is U+FFFD).
+    for (const uint32_t cp : platform::codePageToUtf16(text, CharsetCodePage(font.Charset))) {
         if (cp == '\r') {
             lines.emplace_back();
         } else if (cp != '\n') {

@@ -1,6 +1,5 @@
 #include "installer/nvRegSvr.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,18 +10,9 @@
 #include "installer/Unpack.h"
 #include "installer_common/nvFileUtils.h"
 #include "installer_common/nvStrUtils.h"
+#include "installer_common/nvSystem.h"
 #include "installer_common/nvUtils.h"
 #include "platform/sysroot/sysroot.h"
-
-bool CallServerRegistration(const std::string& File, bool Unregister) {
-    void* library = ::dlopen(HostPath(File).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return false;
-    using Entry = long (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(library, Unregister ? "DllUnregisterServer" : "DllRegisterServer"));
-    if (entry != nullptr) entry();
-    ::dlclose(library);
-    return entry != nullptr;
-}
 
 bool IsRegSvr32Name(const std::string& Argv0) {
     std::string name = Argv0.substr(Argv0.find_last_of("/\\") == std::string::npos ? 0 : Argv0.find_last_of("/\\") + 1);

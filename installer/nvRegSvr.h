@@ -1,18 +1,12 @@
-// Self-registering servers: shared objects whose exported DllRegisterServer
-// and DllUnregisterServer functions record them with the system.
-//
-// The installer also serves as the system's "regsvr32.exe": started under
-// that name it registers the server its command line names. When a server can
+// The installer serves as the system's "regsvr32.exe": started under that
+// name it registers the self-registering server its command line names
+// (through CallServerRegistration of installer_common/nvSystem.h). When a server can
 // only be registered at the next start of the system (its file was in use),
 // the installer puts that program into the system folder (its own program
 // image, without the archive) for the RunOnce command to find.
 #pragma once
 
 #include <string>
-
-// Loads File and calls its registration (or unregistration) function; false
-// when the file cannot be loaded or lacks the function.
-bool CallServerRegistration(const std::string& File, bool Unregister);
 
 // The "regsvr32.exe" command line: [/s] [/u] FILE. Exit code 0 on success,
 // 3 when the file cannot be loaded or lacks the function, 1 on a bad command line.

@@ -29,25 +29,9 @@ void put32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A counted UTF-16 string of the string data.
+// A counted UTF-16 string of the string data, from text in the ANSI code page.
 void putString(std::string& out, const std::string& ansi) {
-    const std::string utf8 = platform::codePageToUtf8(ansi, 1252);
-    std::u16string wide;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = utf8[i];
-        uint32_t cp = c;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra > 0) cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        i += 1 + extra;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            wide += static_cast<char16_t>(0xD800 + (cp >> 10));
-            wide += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            wide += static_cast<char16_t>(cp);
-        }
-    }
+    const std::u16string wide = platform::codePageToUtf16(ansi, 1252);
     put16(out, static_cast<uint16_t>(wide.size()));
     for (char16_t w : wide) put16(out, w);
 }
@@ -55,22 +39,13 @@ void putString(std::string& out, const std::string& ansi) {
 bool getString(TByteReader& in, std::string& ansi) {
     uint16_t count;
     if (!in.U16(count)) return false;
-    std::string utf8;
+    std::u16string wide;
     for (uint16_t i = 0; i < count; ++i) {
         uint16_t w;
         if (!in.U16(w)) return false;
-        if (w < 0x80) {
-            utf8 += static_cast<char>(w);
-        } else if (w < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (w >> 6));
-            utf8 += static_cast<char>(0x80 | (w & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (w >> 12));
-            utf8 += static_cast<char>(0x80 | ((w >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (w & 0x3F));
-        }
+        wide += static_cast<char16_t>(w);
     }
-    ansi = platform::utf8ToCodePage(utf8, 1252);
+    ansi = platform::utf16ToCodePage(wide, 1252);
     return true;
 }
 

@@ -32,6 +32,21 @@ std::string StripQuote(const std::string& Text, char Quote) {
     return Text;
 }
 
+std::string FieldValue(const TStrings& Fields, size_t Index) { return StripQuote(FieldAt(Fields, Index), '\''); }
+
+TProgramLine ParseProgramLine(const std::string& Line) {
+    const TStrings fields = SplitFields(Line);
+    TProgramLine program;
+    program.File = StripQuote(FieldValue(fields, 0), '"');
+    program.Parameters = FieldValue(fields, 1);
+    program.Directory = FieldValue(fields, 2);
+    program.Show = StrToIntDef(FieldValue(fields, 3), 1);
+    program.Message = StripQuote(FieldValue(fields, 4), '"');
+    const std::string wait = FieldValue(fields, 5);
+    program.Wait = wait.empty() || IsTrue(wait);
+    return program;
+}
+
 std::string LogLineItem(const std::string& Line) {
     if (!Line.empty() && Line.back() == '=') return Line.substr(0, Line.size() - 1);
     return LineName(Line);

@@ -90,10 +90,32 @@ std::string ExcludeTrailingBackslash(const std::string& Path) {
     return Path.substr(0, Path.size() - 1);
 }
 
+std::string ExtractFilePath(const std::string& Path) {
+    const size_t at = Path.rfind('\\');
+    return at == std::string::npos ? std::string() : Path.substr(0, at + 1);
+}
+
+std::string ExtractFileName(const std::string& Path) {
+    const size_t at = Path.rfind('\\');
+    return at == std::string::npos ? Path : Path.substr(at + 1);
+}
+
 bool DirectoryExists(const std::string& Path) {
     std::string h = host(Path);
     struct stat st;
     return !h.empty() && ::stat(h.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& Path) {
+    std::string h = host(Path);
+    struct stat st;
+    return !h.empty() && ::stat(h.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PathExists(const std::string& Path) {
+    std::string h = host(Path);
+    struct stat st;
+    return !h.empty() && ::lstat(h.c_str(), &st) == 0;
 }
 
 bool ForceDirectories(const std::string& Path) {

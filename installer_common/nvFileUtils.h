@@ -14,8 +14,17 @@
 std::string IncludeTrailingBackslash(const std::string& Path);
 // Removes a final '\' unless the path is a drive root such as "C:\".
 std::string ExcludeTrailingBackslash(const std::string& Path);
+// The folder part of a path up to and including its last '\' ("" without one).
+std::string ExtractFilePath(const std::string& Path);
+// The part of a path after its last '\' (the whole path without one).
+std::string ExtractFileName(const std::string& Path);
+
 // The path exists and is a folder.
 bool DirectoryExists(const std::string& Path);
+// The path exists and is a regular file (links followed).
+bool FileExists(const std::string& Path);
+// Something exists under the path: a file, a folder or a link (not followed).
+bool PathExists(const std::string& Path);
 // Creates every missing folder of the path from the root down (a final '\'
 // is ignored); true when the folder exists afterwards.
 bool ForceDirectories(const std::string& Path);

@@ -1,5 +1,7 @@
 #include "installer_common/nvSystem.h"
 
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -99,4 +101,14 @@ bool HostFileInUse(const std::string& host) {
     const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return busy;
+}
+
+bool CallServerRegistration(const std::string& File, bool Unregister) {
+    void* library = ::dlopen(HostPath(File).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    using Entry = long (*)();
+    auto entry = reinterpret_cast<Entry>(::dlsym(library, Unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+    if (entry != nullptr) entry();
+    ::dlclose(library);
+    return entry != nullptr;
 }

@@ -1,6 +1,6 @@
 // Pieces of the machine that the installer and the uninstaller name alike:
 // the registry keys they share, the value names of files in them, temporary
-// file names, and whether a file is in use.
+// file names, whether a file is in use, and self-registering servers.
 #pragma once
 
 #include <string>
@@ -39,3 +39,8 @@ bool HostDeleteFile(const std::string& HostName);
 int HostDeleteUnusedFile(const std::string& HostName);
 // The same for Name in the open host folder Folder (a descriptor).
 int HostDeleteUnusedFileAt(int Folder, const std::string& Name);
+
+// Loads File (a self-registering server: a shared object) and calls its
+// DllRegisterServer, or with Unregister its DllUnregisterServer; false when
+// the file cannot be loaded or lacks the function.
+bool CallServerRegistration(const std::string& File, bool Unregister);

@@ -174,9 +174,7 @@ bool rewriteInPlace(const std::string& path, const std::string& data, const Host
     const size_t slash = path.find_last_of('/');
     std::string backup = backupFolder() + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
     const int saved = ::mkstemp(backup.data());
-    bool backedUp = saved >= 0 && writeAll(saved, old, [](int out, const char* bytes, size_t size) {
-                        return ::write(out, bytes, size) == static_cast<ssize_t>(size);
-                    }) && ::fsync(saved) == 0;
+    bool backedUp = saved >= 0 && writeAll(saved, old, HostWriteBlock) && ::fsync(saved) == 0;
     if (saved >= 0) backedUp = ::close(saved) == 0 && backedUp;
     if (!backedUp) {
         if (saved >= 0) ::unlink(backup.c_str());

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "game/shell/data_folder.h"
 #include "platform/png/png_file.h"
+#include "platform/registry/atomic_file.h"
 #include "platform/shell/shell.h"
+#include "platform/sysroot/sysroot.h"
 #include "setup_tool/program_icon.h"
 
 namespace fs = std::filesystem;
@@ -34,27 +35,13 @@ std::string escapeValue(const std::string& value) {
     return out;
 }
 
-// Writes `text` to a new file beside `path` and renames it into place.
+// Writes `text` to a new file beside `path` that is flushed and renamed into place.
 bool writeReplacing(const std::string& path, const std::string& text, std::string& error) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temp;
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path;
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    if (platform::replaceFileAtomically(path, text)) return true;
+    error = "cannot write " + path;
+    return false;
 }
 
 bool removeIfPresent(const std::string& path, std::string& error) {
@@ -68,12 +55,6 @@ bool removeIfPresent(const std::string& path, std::string& error) {
 }
 
 }  // namespace
-
-std::string xdgDataHome() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/share";
-}
 
 std::string desktopEntryPath(const std::string& dataHome) { return dataHome + "/applications/pirkel.desktop"; }
 
@@ -140,7 +121,7 @@ bool removeDesktopEntry(const std::string& dataHome, std::string& error) {
 }
 
 int desktopEntryCommand(const std::string& action) {
-    const std::string dataHome = xdgDataHome();
+    const std::string dataHome = platform::xdgDataHome();
     std::string error;
     if (action == "remove") {
         // The uninstaller stops at a pre-removal program that fails: an entry

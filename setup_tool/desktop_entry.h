@@ -19,9 +19,6 @@ struct DesktopTarget {
     std::string systemRoot;  // PIRKEL_SYSTEM_ROOT to run it with; "" = the player's default root
 };
 
-// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
-std::string xdgDataHome();
-
 // Host paths of the two files below `dataHome`.
 std::string desktopEntryPath(const std::string& dataHome);
 std::string desktopIconPath(const std::string& dataHome);

@@ -1,6 +1,5 @@
 #include "uninstaller/Uninstall.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "platform/shell/shell.h"
 #include "platform/sysroot/sysroot.h"
 #include "platform/text/codepage.h"
+#include "platform/text/line_breaks.h"
 
 namespace {
 
@@ -58,21 +58,11 @@ std::string folderPart(const std::string& path) {
     const size_t at = path.rfind('\\');
     return at == std::string::npos ? std::string() : path.substr(0, at);
 }
-std::string filePart(const std::string& path) {
-    const size_t at = path.rfind('\\');
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
 std::string changeExt(const std::string& path, const std::string& ext) {
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('\\');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
     return path.substr(0, dot) + ext;
-}
-
-bool exists(const std::string& name) {
-    struct stat st;
-    const std::string host = HostPath(name);
-    return !host.empty() && ::lstat(host.c_str(), &st) == 0;
 }
 
 // One uninstallation.
@@ -133,9 +123,7 @@ void sortDeepestFirst(TStrings& names) {
 }
 
 std::string hostText(const std::string& text) {
-    std::string lines;
-    for (char c : text) lines += c == '\r' ? '\n' : c;
-    return platform::codePageToUtf8(lines, platform::currentSystemRoot().ansiCodePage());
+    return platform::codePageToUtf8(platform::lfLineBreaks(text), platform::currentSystemRoot().ansiCodePage());
 }
 
 void Uninstaller::Add(const std::string& text) const {
@@ -159,17 +147,14 @@ TStrings Uninstaller::Items(const std::string& section) const {
 }
 
 int Uninstaller::RunLogProgram(const std::string& line) const {
-    const TStrings fields = SplitFields(line);
-    auto field = [&](size_t index) { return StripQuote(FieldAt(fields, index), '\''); };
-    const std::string file = StripQuote(field(0), '"');
-    const std::string message = StripQuote(field(4), '"');
-    if (file.empty() || !exists(file)) return 0;
-    if (!message.empty()) Add(message);
+    const TProgramLine program = ParseProgramLine(line);
+    if (program.File.empty() || !PathExists(program.File)) return 0;
+    if (!program.Message.empty()) Add(program.Message);
     platform::ShellOpenRequest request;
-    request.file = HostPath(file);
-    request.parameters = field(1);
-    request.directory = field(2).empty() ? std::string() : HostPath(field(2));
-    request.wait = true;
+    request.file = HostPath(program.File);
+    request.parameters = program.Parameters;
+    request.directory = program.Directory.empty() ? std::string() : HostPath(program.Directory);
+    request.wait = true;  // the log's programs are always waited for
     const platform::ShellOpenResult result = platform::shellOpen(request);
     if (!result.started) return -1;
     return result.isProgram ? result.exitCode : 0;
@@ -178,7 +163,7 @@ int Uninstaller::RunLogProgram(const std::string& line) const {
 platform::MsgAnswer Uninstaller::AskShared(const std::string& file) const {
     platform::MessageBoxRequest request;
     request.caption = hostText(Text(15));
-    request.text = hostText(Text(16) + "\r\r" + Text(17) + " " + filePart(file) + "\r" + Text(18) + " " +
+    request.text = hostText(Text(16) + "\r\r" + Text(17) + " " + ExtractFileName(file) + "\r" + Text(18) + " " +
                             folderPart(file));
     request.icon = platform::MsgIcon::Question;
     request.buttons = platform::MsgButtons::YesNoAll;
@@ -239,7 +224,7 @@ void Uninstaller::IniEntries() {
         const std::string section = StripQuote(FieldAt(f, 1), '"');
         const std::string name = StripQuote(FieldAt(f, 2), '"');
         // An empty section or key would erase more than the installer added.
-        if (file.empty() || section.empty() || name.empty() || !exists(file)) continue;
+        if (file.empty() || section.empty() || name.empty() || !PathExists(file)) continue;
         try {
             IniClose(file);
             IniDeleteKey(file, section, name);
@@ -268,13 +253,14 @@ void Uninstaller::Registry() {
     if (!values.empty()) {
         Add(Text(7));
         const std::string fontsKey = std::string(kFontsKey) + "\\";
+        const TStrings shared = Items("SharedFiles");
         for (const std::string& path : values) {
             // A kept shared font keeps its registration.
             if (path.size() > fontsKey.size() && SameText(path.substr(0, fontsKey.size()), fontsKey)) {
                 const std::string name = SplitRegPath(path).ValueName;
                 bool keep = false;
-                for (const std::string& k : Items("SharedFiles"))
-                    if (Kept(k) && SameText(filePart(k), name)) keep = true;
+                for (const std::string& k : shared)
+                    if (Kept(k) && SameText(ExtractFileName(k), name)) keep = true;
                 if (keep) continue;
             }
             if (!path.empty() && path.back() == '\\') {
@@ -301,12 +287,7 @@ void Uninstaller::OleServers() {
     if (servers.empty()) return;
     Add(Text(12));
     for (const std::string& file : servers) {
-        if (Kept(file)) continue;
-        if (void* lib = ::dlopen(HostPath(file).c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            using Entry = long (*)();
-            if (auto fn = reinterpret_cast<Entry>(::dlsym(lib, "DllUnregisterServer"))) fn();
-            ::dlclose(lib);
-        }
+        if (!Kept(file)) CallServerRegistration(file, true);
     }
 }
 
@@ -441,7 +422,7 @@ TUninstallResult Uninstaller::Run() {
     Registry();
     OleServers();
     Files();
-    if (!DeleteFileForce(logFile) && exists(logFile) && DeleteOnRestart(logFile)) needsRestart_ = true;
+    if (!DeleteFileForce(logFile) && PathExists(logFile) && DeleteOnRestart(logFile)) needsRestart_ = true;
     Folders();
     for (const std::string& line : Lines("RunApp")) RunLogProgram(LineValue(line));
 

@@ -140,11 +140,13 @@ std::string regValueText(const RegValue& value) {
     return s;
 }
 
-Registry::Registry(std::string systemRoot)
+Registry::Registry(std::string systemRoot, int codePage)
     : systemRoot_(std::move(systemRoot)),
       filePath_(systemRoot_ + "/registry.reg"),
-      codePage_(systemRootCodePage(systemRoot_)),
+      codePage_(codePage),
       tree_(std::make_unique<RegTree>(codePage_)) {}
+
+Registry::Registry(const std::string& systemRoot) : Registry(systemRoot, systemRootCodePage(systemRoot)) {}
 
 int systemRootCodePage(const std::string& systemRoot) {
     std::string text;

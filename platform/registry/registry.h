@@ -96,8 +96,11 @@ struct RegTree;
 // An object may be shared between threads (operations are serialised).
 class Registry {
 public:
-    // `systemRoot` is the host folder of the system root.
-    explicit Registry(std::string systemRoot);
+    // `systemRoot` is the host folder of the system root; names fold by the
+    // letter case of `codePage`, the root's ANSI code page.
+    Registry(std::string systemRoot, int codePage);
+    // The same with the code page the root's system.ini records.
+    explicit Registry(const std::string& systemRoot);
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;

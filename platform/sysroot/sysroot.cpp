@@ -121,14 +121,18 @@ bool findWinVersion(const std::string& id, WinVersion& version) {
     return false;
 }
 
-std::string SystemRoot::defaultHostPath() {
-    if (const char* env = std::getenv("PIRKEL_SYSTEM_ROOT"); env && *env) return env;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/pirkel-system";
+std::string xdgDataHome() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return xdg;
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
         if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
     }
-    return std::string(home ? home : "/tmp") + "/.local/share/pirkel-system";
+    return std::string(home ? home : "/tmp") + "/.local/share";
+}
+
+std::string SystemRoot::defaultHostPath() {
+    if (const char* env = std::getenv("PIRKEL_SYSTEM_ROOT"); env && *env) return env;
+    return xdgDataHome() + "/pirkel-system";
 }
 
 SystemRoot::SystemRoot(const std::string& hostPath) { open(hostPath, SystemRootSetup()); }
@@ -239,7 +243,8 @@ bool SystemRoot::isAdmin() const {
 }
 
 std::unique_ptr<Registry> SystemRoot::openRegistry() const {
-    auto reg = std::make_unique<Registry>(hostPath_);
+    // The root knows its code page: the store need not read system.ini again.
+    auto reg = std::make_unique<Registry>(hostPath_, codePage_);
     reg->setMachineWritable(isAdmin());
     return reg;
 }

@@ -193,6 +193,10 @@ SystemRoot& currentSystemRoot();
 // on the way; with `followLast` a final link must lead below it too.
 bool changeStaysBelow(const std::string& hostPath, const std::string& realBase, bool followLast);
 
+// The user's XDG data folder: $XDG_DATA_HOME when it is an absolute path,
+// else .local/share in the home folder ($HOME, or the account's).
+std::string xdgDataHome();
+
 // Short (8.3) name of one element among the names of its folder, by the
 // deterministic rule: a valid 8.3 name stays; otherwise the upper-case first
 // six characters, "~N" and the first three of the extension, N counting the

@@ -56,7 +56,36 @@ size_t utf8Length(std::string_view s) {
     return need;
 }
 
+// Length of the UTF-16LE unit (or surrogate pair) starting the text.
+size_t utf16Length(std::string_view s) {
+    if (s.size() < 4) return s.size() < 2 ? s.size() : 2;
+    const unsigned high = static_cast<unsigned char>(s[1]), nextHigh = static_cast<unsigned char>(s[3]);
+    return (high & 0xFC) == 0xD8 && (nextHigh & 0xFC) == 0xDC ? 4 : 2;
+}
+
 }  // namespace
+
+std::u16string codePageToUtf16(std::string_view bytes, int codePage) {
+    bool ascii = true;
+    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::u16string(bytes.begin(), bytes.end());
+    const std::string le = convert(bytes, codePageName(codePage), "UTF-16LE", "\xFD\xFF", singleByte);
+    std::u16string out;
+    out.reserve(le.size() / 2);
+    for (size_t i = 0; i + 1 < le.size(); i += 2)
+        out += static_cast<char16_t>(static_cast<unsigned char>(le[i]) | static_cast<unsigned char>(le[i + 1]) << 8);
+    return out;
+}
+
+std::string utf16ToCodePage(std::u16string_view text, int codePage) {
+    std::string le;
+    le.reserve(text.size() * 2);
+    for (char16_t unit : text) {
+        le += static_cast<char>(unit & 0xFF);
+        le += static_cast<char>(unit >> 8);
+    }
+    return convert(le, "UTF-16LE", codePageName(codePage), "?", utf16Length);
+}
 
 std::string codePageToUtf8(std::string_view bytes, int codePage) {
     bool ascii = true;

@@ -16,6 +16,14 @@ std::string codePageToUtf8(std::string_view bytes, int codePage);
 // Invalid UTF-8 sequences also become '?'.
 std::string utf8ToCodePage(std::string_view utf8, int codePage);
 
+// Bytes in the code page to UTF-16, the system's wide strings (shell links
+// keep theirs so). A byte the code page leaves undefined becomes U+FFFD.
+std::u16string codePageToUtf16(std::string_view bytes, int codePage);
+
+// UTF-16 to the code page; a character it cannot hold, or a surrogate without
+// its pair, becomes '?'.
+std::string utf16ToCodePage(std::u16string_view text, int codePage);
+
 // True when `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 

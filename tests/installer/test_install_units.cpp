@@ -28,6 +28,33 @@ TEST(InstallFields, SplitsAtCommasOutsideLeadingQuotes) {
     EXPECT_EQ(LogLineItem("HKLM\\x\\v=data"), "HKLM\\x\\v");
 }
 
+TEST(InstallFields, ProgramLinesKeepTheirQuotedParts) {
+    const struct {
+        const char* line;
+        const char* file;
+        const char* parameters;
+        const char* directory;
+        int show;
+        const char* message;
+        bool wait;
+    } cases[] = {
+        {"\"C:\\My Apps\\a.exe\",'-x, -y',C:\\Temp,2,\"Running, please wait\",0",
+         "C:\\My Apps\\a.exe", "-x, -y", "C:\\Temp", 2, "Running, please wait", false},
+        {"'\"C:\\b.exe\"',,,,,1", "C:\\b.exe", "", "", 1, "", true},  // both quotes come off
+        {"C:\\c.exe", "C:\\c.exe", "", "", 1, "", true},              // missing fields keep their defaults
+        {"C:\\d.exe,,,x,,yes", "C:\\d.exe", "", "", 1, "", false},    // only "1" or nothing waits
+    };
+    for (const auto& c : cases) {
+        const TProgramLine program = ParseProgramLine(c.line);
+        EXPECT_EQ(program.File, c.file) << c.line;
+        EXPECT_EQ(program.Parameters, c.parameters) << c.line;
+        EXPECT_EQ(program.Directory, c.directory) << c.line;
+        EXPECT_EQ(program.Show, c.show) << c.line;
+        EXPECT_EQ(program.Message, c.message) << c.line;
+        EXPECT_EQ(program.Wait, c.wait) << c.line;
+    }
+}
+
 TEST(InstallMatching, KeysMatchNamesAsTheCopyListDoes) {
     const struct {
         const char* key;

@@ -291,26 +291,22 @@ TEST_F(Pages, GroupPageListsTheProgramFolders) {
 }
 
 // The installation's copy thread as the progress page sees it: it starts
-// suspended, copies real files in chunks, reports both bars, and ends the
-// page with Next.
+// suspended, copies real files in chunks, keeps both bars' state for the
+// page's Poll, and says when it has finished (the page then ends with Next).
 class CopyThread {
 public:
-    // `polled`: the thread only keeps counters, which the page asks for
-    // (Poll); otherwise it posts every change to the page.
-    CopyThread(TStrings sources, std::string folder, bool polled = false)
-        : sources_(std::move(sources)), folder_(std::move(folder)), polled_(polled) {
+    CopyThread(TStrings sources, std::string folder) : sources_(std::move(sources)), folder_(std::move(folder)) {
         for (const std::string& s : sources_) total_ += FileSize(s);
         DialogState().CopyThread.Resume = [this] { resume(); };
         DialogState().CopyThread.Suspend = [this] { suspend(); };
         DialogState().CopyThread.Cancel = [this] { cancel_ = true; };
-        if (polled_)
-            DialogState().CopyThread.Poll = [this](TProgressView& view) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                view.Action = action_;
-                view.FilePercent = filePercent_;
-                view.TotalPercent = totalPercent_;
-                view.Finished = finished_;
-            };
+        DialogState().CopyThread.Poll = [this](TProgressView& view) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            view.Action = action_;
+            view.FilePercent = filePercent_;
+            view.TotalPercent = totalPercent_;
+            view.Finished = finished_;
+        };
     }
     ~CopyThread() {
         if (thread_.joinable()) thread_.join();
@@ -361,20 +357,11 @@ private:
         }
         completed_ = ok;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (polled_) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            finished_ = true;
-        } else {
-            PostProgressFinished();
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
     }
     // An action line (when not empty) and the bars (when not negative).
     void report(const std::string& action, int file, int total) {
-        if (!polled_) {
-            if (!action.empty()) PostProgressAction(action);
-            if (total >= 0) PostProgressBars(file, total);
-            return;
-        }
         std::lock_guard<std::mutex> lock(mutex_);
         if (!action.empty()) action_ = action;
         if (total >= 0) {
@@ -385,7 +372,6 @@ private:
 
     TStrings sources_;
     std::string folder_;
-    bool polled_;
     int64_t total_ = 0;
     std::string action_;              // polled state, under mutex_
     int filePercent_ = 0, totalPercent_ = 0;
@@ -411,34 +397,31 @@ TStrings makeSources(int count, size_t bytes) {
 }
 
 TEST_F(Pages, ProgressBarsMoveDuringARealCopy) {
-    for (bool polled : {false, true}) {
-        SCOPED_TRACE(polled ? "polled by the page" : "posted by the thread");
-        if (!polled) prepareSetup();
-        DialogState().CopyThread = {};
-        ForceDirectories("C:\\Target");
-        CopyThread thread(makeSources(3, 3 << 20), "C:\\Target", polled);
-        page_testing::ProgressWatch watch;
-        script({{"DLG_PROGRESS", [&](Dialog& page) {
-                     EXPECT_FALSE(page.hasControl(kPageBack));
-                     EXPECT_FALSE(page.hasControl(kPageNext));
-                     watch.start(page);
-                 }}});
-        EXPECT_TRUE(RunSequence({"DLG_PROGRESS"})) << "the thread ends the page with Next";
-        watch.stop();
-        EXPECT_TRUE(thread.completed());
-        const std::vector<int>& values = watch.totals;
-        ASSERT_FALSE(values.empty());
-        int distinct = 0, between = 0;
-        for (size_t i = 1; i < values.size(); ++i) {
-            EXPECT_GE(values[i], values[i - 1]) << "the total bar never goes back";
-            if (values[i] != values[i - 1]) ++distinct;
-            if (values[i] > 0 && values[i] < 100) ++between;
-        }
-        EXPECT_GE(distinct, 3) << "the bar moved while the files were copied";
-        EXPECT_GT(between, 0);
-        EXPECT_TRUE(startsWith(watch.action, "Copying part")) << watch.action;
-        EXPECT_EQ(FileSize("C:\\Target\\part2.dat"), 3 << 20);
+    prepareSetup();
+    DialogState().CopyThread = {};
+    ForceDirectories("C:\\Target");
+    CopyThread thread(makeSources(3, 3 << 20), "C:\\Target");
+    page_testing::ProgressWatch watch;
+    script({{"DLG_PROGRESS", [&](Dialog& page) {
+                 EXPECT_FALSE(page.hasControl(kPageBack));
+                 EXPECT_FALSE(page.hasControl(kPageNext));
+                 watch.start(page);
+             }}});
+    EXPECT_TRUE(RunSequence({"DLG_PROGRESS"})) << "the thread ends the page with Next";
+    watch.stop();
+    EXPECT_TRUE(thread.completed());
+    const std::vector<int>& values = watch.totals;
+    ASSERT_FALSE(values.empty());
+    int distinct = 0, between = 0;
+    for (size_t i = 1; i < values.size(); ++i) {
+        EXPECT_GE(values[i], values[i - 1]) << "the total bar never goes back";
+        if (values[i] != values[i - 1]) ++distinct;
+        if (values[i] > 0 && values[i] < 100) ++between;
     }
+    EXPECT_GE(distinct, 3) << "the bar moved while the files were copied";
+    EXPECT_GT(between, 0);
+    EXPECT_TRUE(startsWith(watch.action, "Copying part")) << watch.action;
+    EXPECT_EQ(FileSize("C:\\Target\\part2.dat"), 3 << 20);
 }
 
 TEST_F(Pages, CancelDuringTheCopyHoldsTheThreadAndYesStopsIt) {
@@ -576,8 +559,8 @@ TEST_F(Pages, VersionConflictAskedFromTheCopyThread) {
     // The dialog thread is the one that ran dialogs before.
     ShowMessageDialog("x", 0);
     HideMessageDialog();
-    for (TVersionConflictAnswer expected : {TVersionConflictAnswer::YesToAll, TVersionConflictAnswer::Yes}) {
-        std::future<TVersionConflictAnswer> asked = std::async(std::launch::async, [] {
+    for (TConflictAnswer expected : {TConflictAnswer::YesToAll, TConflictAnswer::Yes}) {
+        std::future<TConflictAnswer> asked = std::async(std::launch::async, [] {
             return AskVersionConflict("C:\\Program Files\\Pirkel\\ant.dll");
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

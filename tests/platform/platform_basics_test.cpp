@@ -61,6 +61,18 @@ TEST(CodePage, HungarianRoundTrip) {
     EXPECT_EQ(platform::codePageToUtf8("\x98", 1250), "\xEF\xBF\xBD") << "an undefined byte is the replacement character";
 }
 
+TEST(CodePage, Utf16RoundTrip) {
+    const std::string cp1250 = "BE\xE1LL \xF5\xFB\xD5\xDB";  // BEáLL őűŐŰ
+    const std::u16string wide = platform::codePageToUtf16(cp1250, 1250);
+    EXPECT_EQ(wide, u"BE\u00E1LL \u0151\u0171\u0150\u0170");
+    EXPECT_EQ(platform::utf16ToCodePage(wide, 1250), cp1250);
+    EXPECT_EQ(platform::codePageToUtf16("a\x81", 1252), u"a\uFFFD") << "an undefined byte is the replacement character";
+    EXPECT_EQ(platform::utf16ToCodePage(u"\u20AC \u0151", 1252), "\x80 ?") << "1252 has the euro but not o double acute";
+    EXPECT_EQ(platform::utf16ToCodePage(u"a\U0001F600b", 1252), "a?b") << "a surrogate pair is one character";
+    EXPECT_EQ(platform::utf16ToCodePage(std::u16string{u'a', char16_t(0xD800), u'b'}, 1252), "a?b")
+        << "a surrogate without its pair";
+}
+
 TEST(CodePage, Utf8Validation) {
     const struct {
         const char* text;

@@ -201,6 +201,25 @@ TEST(FileNames, TrailingBackslashes) {
     }
 }
 
+TEST(FileNames, FolderAndFileParts) {
+    const struct {
+        const char* path;
+        const char* folder;  // ExtractFilePath
+        const char* file;    // ExtractFileName
+    } cases[] = {
+        {"C:\\Program Files\\Pirkel\\pirkel.exe", "C:\\Program Files\\Pirkel\\", "pirkel.exe"},
+        {"C:\\boot.ini", "C:\\", "boot.ini"},
+        {"C:\\Program Files\\", "C:\\Program Files\\", ""},
+        {"Data\\*.dat", "Data\\", "*.dat"},
+        {"readme.txt", "", "readme.txt"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+        EXPECT_EQ(ExtractFileName(c.path), c.file) << c.path;
+    }
+}
+
 TEST(FileNames, UniqueNameOfAMoment) {
     auto moment = [](int year, int yday, int hour, int minute, int second) {
         std::tm t{};
@@ -250,6 +269,13 @@ TEST_F(FileUtilsTest, FoldersAndFiles) {
     EXPECT_FALSE(ForceDirectories(""));
 
     writeText(host("C:/f.txt"), "12345");
+    fs::create_symlink(host("C:/gone.txt"), host("C:/dangling.lnk"));
+    EXPECT_TRUE(FileExists("C:\\F.TXT"));
+    EXPECT_FALSE(FileExists("C:\\Program Files")) << "a folder is no file";
+    EXPECT_FALSE(FileExists("C:\\dangling.lnk")) << "a link to nothing names no file";
+    EXPECT_TRUE(PathExists("C:\\dangling.lnk")) << "but something is there";
+    EXPECT_TRUE(PathExists("C:\\Program Files"));
+    EXPECT_FALSE(PathExists("C:\\missing.txt"));
     EXPECT_EQ(FileSize("C:\\F.TXT"), 5);
     EXPECT_EQ(FileSize("C:\\missing.txt"), -1);
     ASSERT_TRUE(platform::currentSystemRoot().setAttributes("C:\\f.txt", platform::kAttrReadOnly | platform::kAttrHidden));
